@@ -1,0 +1,8 @@
+// The closing text screen.
+#pragma once
+
+namespace zodaruv {
+
+void ShowCredits();
+
+}  // namespace zodaruv

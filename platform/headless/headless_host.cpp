@@ -1,0 +1,76 @@
+#include "platform/headless/headless_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/speaker.h"
+
+namespace zodaruv {
+
+double ToneChange::Frequency() const { return divisor ? double(kTimerClockHz) / divisor : 0.0; }
+
+HeadlessHost::HeadlessHost(int rows, int columns) : rows_(rows), columns_(columns) {
+  Keyboard().Clear();
+  Keyboard().ClearBreak();
+}
+
+void HeadlessHost::SetTimeOfDay(TimeOfDay t) {
+  start_ms_ = ((t.hours * 60.0 + t.minutes) * 60.0 + t.seconds) * 1000.0 + t.hundredths * 10.0 - now_ms_;
+}
+
+void HeadlessHost::TypeAt(double at_ms, Key key) {
+  script_.push_back({at_ms, key});
+  std::stable_sort(script_.begin(), script_.end(), [](const Event& a, const Event& b) { return a.at_ms < b.at_ms; });
+}
+
+void HeadlessHost::BreakAt(double at_ms) {
+  script_.push_back({at_ms, std::nullopt});
+  std::stable_sort(script_.begin(), script_.end(), [](const Event& a, const Event& b) { return a.at_ms < b.at_ms; });
+}
+
+TimeOfDay HeadlessHost::LocalTime() {
+  constexpr double kDayMs = 24 * 3600 * 1000.0;
+  double ms = std::fmod(start_ms_ + now_ms_, kDayMs);
+  auto hundredths = static_cast<std::uint32_t>(std::floor(ms / 10.0 + 1e-9));
+  TimeOfDay t;
+  t.hundredths = static_cast<std::uint16_t>(hundredths % 100);
+  t.seconds = static_cast<std::uint16_t>(hundredths / 100 % 60);
+  t.minutes = static_cast<std::uint16_t>(hundredths / 6000 % 60);
+  t.hours = static_cast<std::uint16_t>(hundredths / 360000 % 24);
+  return t;
+}
+
+void HeadlessHost::Advance(double to_ms) {
+  while (!script_.empty() && script_.front().at_ms <= to_ms) {
+    Event event = script_.front();
+    script_.pop_front();
+    if (event.key)
+      Keyboard().Push(*event.key);
+    else
+      Keyboard().RaiseBreak();
+  }
+  now_ms_ = std::max(now_ms_, to_ms);
+}
+
+void HeadlessHost::Sleep(std::uint32_t ms) {
+  sleeps.push_back(ms);
+  if (display_) Present();
+  Advance(now_ms_ + ms * wait_scale_);
+}
+
+void HeadlessHost::WaitForKey() {
+  if (display_) Present();
+  if (Keyboard().Size() > 0 || Keyboard().BreakRaised()) return;
+  if (script_.empty()) throw ScriptExhausted();
+  Advance(script_.front().at_ms);
+}
+
+void HeadlessHost::SetSpeaker(std::uint32_t divisor) { tones_.push_back({now_ms_, divisor}); }
+
+bool HeadlessHost::OpenDisplay(const Framebuffer& fb) {
+  if (!display_present_) return false;
+  display_ = &fb;
+  return true;
+}
+
+}  // namespace zodaruv

@@ -1,0 +1,81 @@
+// A host with no terminal, window, sound or real waiting: a cell screen, a
+// scripted keyboard, a virtual clock the waits advance, and a log of tones.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+
+namespace zodaruv {
+
+// The script ran out while the program waited for a key.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the program waits for a key the script does not type") {}
+};
+
+struct ToneChange {
+  double at_ms;            // virtual clock
+  std::uint32_t divisor;   // 0: silence
+  double Frequency() const;
+  bool On() const { return divisor != 0; }
+};
+
+class HeadlessHost : public Host {
+ public:
+  HeadlessHost(int rows = 25, int columns = 80);
+
+  // Test controls -----------------------------------------------------------
+  // Real milliseconds that one requested millisecond of wait takes: 0.64
+  // makes waits run 1.5625 times fast, 0 makes them take no time.
+  void SetWaitScale(double real_ms_per_ms) { wait_scale_ = real_ms_per_ms; }
+  void SetTimeOfDay(TimeOfDay start);
+  // A key typed (or the break pressed) at a moment of the virtual clock.
+  void TypeAt(double at_ms, Key key);
+  void TypeAt(double at_ms, std::uint8_t ch) { TypeAt(at_ms, CharKey(ch)); }
+  void BreakAt(double at_ms);
+  void SetDisplayPresent(bool present) { display_present_ = present; }
+
+  double NowMs() const { return now_ms_; }
+  const std::vector<ToneChange>& Tones() const { return tones_; }
+  bool DisplayOpen() const { return display_ != nullptr; }
+  int Presents() const { return presents_; }
+  // Called on every Sleep with the requested length and the picture shown.
+  std::vector<std::uint32_t> sleeps;
+
+  // Host -----------------------------------------------------------------
+  int TextRows() override { return rows_; }
+  int TextColumns() override { return columns_; }
+  TextView* Terminal() override { return nullptr; }
+  TimeOfDay LocalTime() override;
+  void Sleep(std::uint32_t ms) override;
+  void WaitForKey() override;
+  void SetSpeaker(std::uint32_t divisor) override;
+  bool DetectDisplay() override { return display_present_; }
+  bool OpenDisplay(const Framebuffer& fb) override;
+  void Present() override { ++presents_; }
+  void CloseDisplay() override { display_ = nullptr; }
+
+ private:
+  struct Event {
+    double at_ms;
+    std::optional<Key> key;  // none: the break
+  };
+  void Advance(double to_ms);
+
+  int rows_, columns_;
+  double wait_scale_ = 1.0;
+  double start_ms_ = 12 * 3600 * 1000.0;
+  double now_ms_ = 0;
+  std::deque<Event> script_;
+  std::vector<ToneChange> tones_;
+  bool display_present_ = true;
+  const Framebuffer* display_ = nullptr;
+  int presents_ = 0;
+};
+
+}  // namespace zodaruv
