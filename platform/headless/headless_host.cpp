@@ -54,6 +54,7 @@ void HeadlessHost::Advance(double to_ms) {
 
 void HeadlessHost::Sleep(std::uint32_t ms) {
   sleeps.push_back(ms);
+  if (on_sleep) on_sleep(ms);
   if (display_) Present();
   Advance(now_ms_ + ms * wait_scale_);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -44,8 +45,11 @@ class HeadlessHost : public Host {
   const std::vector<ToneChange>& Tones() const { return tones_; }
   bool DisplayOpen() const { return display_ != nullptr; }
   int Presents() const { return presents_; }
-  // Called on every Sleep with the requested length and the picture shown.
+  // Every Sleep's requested length, in order.
   std::vector<std::uint32_t> sleeps;
+  // Called at the start of every Sleep, so a test can look at the state
+  // the program waits in.
+  std::function<void(std::uint32_t ms)> on_sleep;
 
   // Host -----------------------------------------------------------------
   int TextRows() override { return rows_; }
