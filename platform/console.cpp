@@ -51,8 +51,7 @@ std::string FormatReal(double value, int width, int decimals) {
         ++kept[static_cast<std::size_t>(i)];
     }
     const std::size_t whole_len = kept.size() - static_cast<std::size_t>(decimals);
-    bool zero = kept.find_first_not_of('0') == std::string::npos;
-    if (std::signbit(value) && !zero) text = "-";
+    if (value < 0) text = "-";
     text += kept.substr(0, whole_len);
     if (decimals > 0) text += "." + kept.substr(whole_len);
   } else {
