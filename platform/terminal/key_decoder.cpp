@@ -1,0 +1,310 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <optional>
+
+namespace zodaruv {
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+// Longest parameter string kept; longer sequences are consumed and dropped.
+constexpr std::size_t kMaxParams = 16;
+
+// Modifier bits as xterm numbers them (its parameter is 1 + these).
+enum : int { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
+
+enum class Named { kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+                   kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel };
+
+struct ScanCodes {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+// Indexed by Named. The grey keys have no Shift code of their own on the PC.
+constexpr ScanCodes kScanCodes[] = {
+    {59, 84, 94, 104},  {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113},  {133, 135, 137, 139}, {134, 136, 138, 140},
+    {71, 71, 119, 151}, {72, 72, 141, 152},  {73, 73, 132, 153},  {75, 75, 115, 155},
+    {77, 77, 116, 157}, {79, 79, 117, 159},  {80, 80, 145, 160},  {81, 81, 118, 161},
+    {82, 82, 146, 162}, {83, 83, 147, 163},
+};
+
+// As the BIOS decides: Alt over Ctrl over Shift.
+Key Scan(Named key, int mods) {
+  const ScanCodes& codes = kScanCodes[static_cast<int>(key)];
+  if (mods & (kAlt | kMeta)) return ScanKey(codes.alt);
+  if (mods & kCtrl) return ScanKey(codes.ctrl);
+  if (mods & kShift) return ScanKey(codes.shift);
+  return ScanKey(codes.plain);
+}
+
+// The scan code of the key that types ch, for Alt held with it (US layout).
+std::optional<std::uint8_t> AltScan(std::uint8_t ch) {
+  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr std::uint8_t kRowStart[] = {16, 30, 44};
+  static constexpr std::string_view kDigits = "1234567890-=";
+  static constexpr std::string_view kShiftedDigits = "!@#$%^&*()_+";
+  struct Punct {
+    char plain, shifted;
+    std::uint8_t scan;
+  };
+  static constexpr Punct kPunct[] = {{'[', '{', 26}, {']', '}', 27}, {';', ':', 39}, {'\'', '"', 40},
+                                     {'`', '~', 41}, {'\\', '|', 43}, {',', '<', 51}, {'.', '>', 52},
+                                     {'/', '?', 53}};
+  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
+  for (int row = 0; row < 3; ++row)
+    if (auto at = kRows[row].find(static_cast<char>(ch)); at != std::string_view::npos)
+      return static_cast<std::uint8_t>(kRowStart[row] + at);
+  for (auto digits : {kDigits, kShiftedDigits})
+    if (auto at = digits.find(static_cast<char>(ch)); at != std::string_view::npos)
+      return static_cast<std::uint8_t>(120 + at);
+  for (const Punct& p : kPunct)
+    if (ch == static_cast<std::uint8_t>(p.plain) || ch == static_cast<std::uint8_t>(p.shifted)) return p.scan;
+  switch (ch) {
+    case 8:
+    case 127: return 14;   // Backspace
+    case 13: return 28;    // Enter
+    case 9: return 165;    // Tab
+    default: return std::nullopt;
+  }
+}
+
+// "1;5" -> {1, 5}; empty fields are absent. Private forms ("?..") fail.
+std::optional<std::vector<int>> Numbers(std::string_view params) {
+  std::vector<int> numbers;
+  int value = -1;
+  for (char c : params) {
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+      if (value > 9999) return std::nullopt;
+    } else if (c == ';') {
+      numbers.push_back(value);
+      value = -1;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!params.empty()) numbers.push_back(value);
+  return numbers;
+}
+
+// xterm's modifier parameter; absent means none.
+std::optional<int> Modifiers(int param) {
+  if (param < 0) return 0;
+  if (param < 1 || param > 16) return std::nullopt;
+  return param - 1;
+}
+
+std::optional<Named> LetterKey(char final_byte) {
+  switch (final_byte) {
+    case 'A': return Named::kUp;
+    case 'B': return Named::kDown;
+    case 'C': return Named::kRight;
+    case 'D': return Named::kLeft;
+    case 'H': return Named::kHome;
+    case 'F': return Named::kEnd;
+    case 'P': return Named::kF1;
+    case 'Q': return Named::kF2;
+    case 'R': return Named::kF3;
+    case 'S': return Named::kF4;
+    default: return std::nullopt;
+  }
+}
+
+struct TildeKey {
+  int number;
+  Named key;
+  int mods;
+};
+
+// CSI n ~ of xterm, the VT220 and the Linux console, and rxvt's 7 and 8 for
+// Home and End; 25 to 34 are Shift+F3 to F10 on the Linux console and rxvt.
+constexpr TildeKey kTildeKeys[] = {
+    {1, Named::kHome, 0},    {2, Named::kIns, 0},     {3, Named::kDel, 0},     {4, Named::kEnd, 0},
+    {5, Named::kPgUp, 0},    {6, Named::kPgDn, 0},    {7, Named::kHome, 0},    {8, Named::kEnd, 0},
+    {11, Named::kF1, 0},     {12, Named::kF2, 0},     {13, Named::kF3, 0},     {14, Named::kF4, 0},
+    {15, Named::kF5, 0},     {17, Named::kF6, 0},     {18, Named::kF7, 0},     {19, Named::kF8, 0},
+    {20, Named::kF9, 0},     {21, Named::kF10, 0},    {23, Named::kF11, 0},    {24, Named::kF12, 0},
+    {25, Named::kF3, kShift}, {26, Named::kF4, kShift}, {28, Named::kF5, kShift}, {29, Named::kF6, kShift},
+    {31, Named::kF7, kShift}, {32, Named::kF8, kShift}, {33, Named::kF9, kShift}, {34, Named::kF10, kShift},
+};
+
+std::optional<Key> DecodeCsi(std::string_view params, char final_byte, int mods) {
+  auto numbers = Numbers(params);
+  if (!numbers || numbers->size() > 2) return std::nullopt;
+  const int first = numbers->empty() ? -1 : (*numbers)[0];
+  auto extra = Modifiers(numbers->size() == 2 ? (*numbers)[1] : -1);
+  if (!extra) return std::nullopt;
+  mods |= *extra;
+
+  if (final_byte == 'Z') return ScanKey(15);  // Shift+Tab
+  if (auto key = LetterKey(final_byte)) {
+    if (first > 1) return std::nullopt;
+    return Scan(*key, mods);
+  }
+  // rxvt: Shift with the arrows.
+  if (final_byte >= 'a' && final_byte <= 'd' && numbers->empty())
+    return Scan(*LetterKey(static_cast<char>(final_byte - 'a' + 'A')), mods | kShift);
+  int suffix_mods = 0;
+  switch (final_byte) {
+    case '~': break;
+    case '$': suffix_mods = kShift; break;  // rxvt
+    case '^': suffix_mods = kCtrl; break;   // rxvt
+    case '@': suffix_mods = kCtrl | kShift; break;
+    default: return std::nullopt;
+  }
+  for (const TildeKey& t : kTildeKeys)
+    if (t.number == first) return Scan(t.key, mods | suffix_mods | t.mods);
+  return std::nullopt;
+}
+
+std::optional<Key> DecodeSs3(std::string_view params, char final_byte, int mods) {
+  auto numbers = Numbers(params);
+  if (!numbers || numbers->size() > 2) return std::nullopt;
+  // Old forms put the modifier alone (ESC O 5 P), newer ones after a 1.
+  const int modifier = numbers->empty() ? -1 : numbers->back();
+  if (numbers->size() == 2 && (*numbers)[0] > 1) return std::nullopt;
+  auto extra = Modifiers(modifier);
+  if (!extra) return std::nullopt;
+  mods |= *extra;
+
+  if (auto key = LetterKey(final_byte)) return Scan(*key, mods);
+  // rxvt: Ctrl with the arrows.
+  if (final_byte >= 'a' && final_byte <= 'd')
+    return Scan(*LetterKey(static_cast<char>(final_byte - 'a' + 'A')), mods | kCtrl);
+  // The keypad in application mode types its characters.
+  if (final_byte >= 'p' && final_byte <= 'y') return CharKey(static_cast<std::uint8_t>('0' + final_byte - 'p'));
+  static constexpr std::string_view kKeypad = "j*k+l,m-n.o/M\rX=";
+  for (std::size_t i = 0; i < kKeypad.size(); i += 2)
+    if (kKeypad[i] == final_byte) return CharKey(static_cast<std::uint8_t>(kKeypad[i + 1]));
+  return std::nullopt;
+}
+
+bool IsFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<Key>& out) {
+  for (char c : bytes) FeedByte(static_cast<std::uint8_t>(c), out);
+}
+
+void KeyDecoder::StartSequence(State state, bool alt) {
+  state_ = state;
+  alt_ = alt;
+  params_.clear();
+  too_long_ = false;
+}
+
+void KeyDecoder::FeedByte(std::uint8_t b, std::vector<Key>& out) {
+  switch (state_) {
+    case State::kGround:
+      if (b == kEsc)
+        state_ = State::kEsc;
+      else
+        out.push_back(CharKey(b));
+      return;
+
+    case State::kEsc:
+      if (b == '[') return StartSequence(State::kCsi, false);
+      if (b == 'O') return StartSequence(State::kSs3, false);
+      if (b == kEsc) {
+        state_ = State::kEscEsc;
+        return;
+      }
+      state_ = State::kGround;
+      if (auto scan = AltScan(b)) {
+        out.push_back(ScanKey(*scan));
+        return;
+      }
+      // Esc, then a key Alt does nothing with.
+      out.push_back(CharKey(kEsc));
+      return FeedByte(b, out);
+
+    case State::kEscEsc:
+      if (b == '[') return StartSequence(State::kCsi, true);
+      if (b == 'O') return StartSequence(State::kSs3, true);
+      out.push_back(ScanKey(1));  // Alt+Esc
+      state_ = State::kGround;
+      return FeedByte(b, out);
+
+    case State::kCsi:
+      if (b == '[' && params_.empty() && !too_long_) {
+        state_ = State::kCsiLinux;
+        return;
+      }
+      // rxvt ends its Shift forms with '$', which is otherwise an intermediate.
+      if ((b >= 0x20 && b <= 0x3F && b != '$')) {
+        if (params_.size() < kMaxParams)
+          params_.push_back(static_cast<char>(b));
+        else
+          too_long_ = true;
+        return;
+      }
+      if (IsFinalByte(b) || b == '$') return Finish(b, out);
+      // A control byte breaks the sequence off: what came is dropped.
+      state_ = State::kGround;
+      return FeedByte(b, out);
+
+    case State::kCsiLinux:
+      state_ = State::kGround;
+      if (b >= 'A' && b <= 'E') {
+        out.push_back(Scan(static_cast<Named>(static_cast<int>(Named::kF1) + (b - 'A')), alt_ ? kAlt : 0));
+        return;
+      }
+      if (IsFinalByte(b)) return;
+      return FeedByte(b, out);
+
+    case State::kSs3:
+      if ((b >= '0' && b <= '9') || b == ';') {
+        if (params_.size() < kMaxParams)
+          params_.push_back(static_cast<char>(b));
+        else
+          too_long_ = true;
+        return;
+      }
+      if (IsFinalByte(b)) return Finish(b, out);
+      state_ = State::kGround;
+      return FeedByte(b, out);
+  }
+}
+
+void KeyDecoder::Finish(std::uint8_t final_byte, std::vector<Key>& out) {
+  const bool csi = state_ == State::kCsi;
+  state_ = State::kGround;
+  if (too_long_) return;
+  const int mods = alt_ ? kAlt : 0;
+  const char f = static_cast<char>(final_byte);
+  if (auto key = csi ? DecodeCsi(params_, f, mods) : DecodeSs3(params_, f, mods)) out.push_back(*key);
+}
+
+void KeyDecoder::TimeoutElapsed(std::vector<Key>& out) {
+  const bool bare = params_.empty() && !too_long_;
+  switch (state_) {
+    case State::kGround:
+      return;
+    case State::kEsc:
+      out.push_back(CharKey(kEsc));
+      break;
+    case State::kEscEsc:
+      out.push_back(ScanKey(1));  // Alt+Esc
+      break;
+    case State::kCsi:
+    case State::kSs3:
+      // Nothing after the introducer: it was Alt with [ or O.
+      if (bare) {
+        const char introducer = state_ == State::kCsi ? '[' : 'O';
+        if (alt_) {
+          out.push_back(ScanKey(1));
+          out.push_back(CharKey(static_cast<std::uint8_t>(introducer)));
+        } else {
+          out.push_back(ScanKey(*AltScan(static_cast<std::uint8_t>(introducer))));
+        }
+      }
+      break;
+    case State::kCsiLinux:
+      break;
+  }
+  state_ = State::kGround;
+}
+
+}  // namespace zodaruv
