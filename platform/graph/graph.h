@@ -22,6 +22,7 @@ enum GraphResultCode : std::int16_t {
   grInvalidFont = -11,
   grIOerror = -12,
   grInvalidFontNum = -13,
+  grError = -14,
 };
 
 // Prepares the library at program start: nothing is drawn, no mode entered.
