@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <sys/signalfd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -25,7 +27,9 @@ int BlockAndWatchSignals() {
   return fd;
 }
 
-void TakeDefaultAction(int sig) {
+void RaiseHeld(int sig) { raise(sig); }
+
+void ActOnHeld(int sig) {
   struct sigaction action{};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -34,14 +38,18 @@ void TakeDefaultAction(int sig) {
   sigset_t one;
   sigemptyset(&one);
   sigaddset(&one, sig);
-  // Raised at this thread, pending until unblocked here: the default action
-  // happens inside the unblock.
-  raise(sig);
   pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-  // Only a stop comes back here (or a stop discarded because the process
-  // group is orphaned).
   pthread_sigmask(SIG_BLOCK, &one, nullptr);
   sigaction(sig, &previous, nullptr);
+}
+
+void DiscardPending(int sig) {
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  const timespec now{0, 0};
+  while (sigtimedwait(&one, nullptr, &now) == sig) {
+  }
 }
 
 }  // namespace zodaruv

@@ -13,8 +13,16 @@ sigset_t TerminalSignals();
 // it starts later, and returns a signalfd that reads them.
 int BlockAndWatchSignals();
 
-// Gives the signal its default action in this thread: the process ends (or,
-// for SIGTSTP, stops and returns here once continued).
-void TakeDefaultAction(int sig);
+// Raises sig at the calling thread, where it waits while blocked. A stop
+// signal waiting so is dropped by the kernel if SIGCONT comes meanwhile.
+void RaiseHeld(int sig);
+
+// Lets a held sig take its default action in this thread: the process ends
+// or, for a stop, stops and returns here once continued (at once if nothing
+// is held any more).
+void ActOnHeld(int sig);
+
+// Takes sig off the pending signals, if it is there.
+void DiscardPending(int sig);
 
 }  // namespace zodaruv

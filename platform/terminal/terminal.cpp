@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -120,8 +119,6 @@ class TtyTerminal final : public Terminal {
 
   std::thread input_;
   std::atomic<bool> stopping_{false};
-  // A suspend already brought the terminal back; its SIGCONT needs nothing.
-  bool resumed_ = false;
 };
 
 void TtyTerminal::InputLoop() {
@@ -170,18 +167,21 @@ void TtyTerminal::OnSignal(int sig) {
       return;
     case SIGTSTP: {
       std::lock_guard lock(mutex_);
+      // Held from before the terminal is given back: if the shell continues
+      // us meanwhile (fg typed quickly, or a SIGTTOU stop while giving the
+      // modes back), its SIGCONT drops the held stop and we do not stop late.
+      RaiseHeld(SIGTSTP);
       LeaveLocked();
-      TakeDefaultAction(SIGTSTP);
-      // Continued (or the stop was refused): the console takes over again.
+      ActOnHeld(SIGTSTP);
+      // Continued, or the stop was refused (orphaned process group).
       EnterLocked();
       renderer_.Repaint();
       WriteAll(fd_, renderer_.TakeOutput());
-      resumed_ = true;
+      DiscardPending(SIGCONT);
       return;
     }
     case SIGCONT: {
       // Stopped from outside (SIGSTOP): the shell may have changed the modes.
-      if (std::exchange(resumed_, false)) return;
       std::lock_guard lock(mutex_);
       EnterLocked();
       renderer_.Repaint();
@@ -193,8 +193,9 @@ void TtyTerminal::OnSignal(int sig) {
     case SIGQUIT: {
       // The lock is kept to the end: no output can follow the restored modes.
       mutex_.lock();
+      RaiseHeld(sig);
       LeaveLocked();
-      TakeDefaultAction(sig);
+      ActOnHeld(sig);
       std::_Exit(128 + sig);  // the default action cannot fail to end us
     }
     default:
