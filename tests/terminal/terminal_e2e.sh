@@ -4,6 +4,7 @@
 # break are its own).
 # Usage: terminal_e2e.sh PROGRAM SCENARIO
 #   SCENARIO: report | colours16 | break | signals | suspend | no_tty
+# KEEP_WORK=1 keeps the work folder (modes, exit code, output) for a look.
 set -uo pipefail
 program=$(realpath "$1")
 scenario=$2
@@ -44,6 +45,7 @@ give_up() {
 
 work=$(mktemp -d)
 cleanup() {
+  [ -n "${KEEP_WORK:-}" ] && { echo "kept $work"; tmux_cleanup; return; }
   tmux_cleanup
   rm -rf "$work"
 }
@@ -56,16 +58,16 @@ write_wrapper() {
   shift
   {
     echo "cd '$work'"
-    echo 'echo $$ > wrapper.pid'
     echo 'ulimit -c 0'
     echo 'stty -g > before'
-    printf 'env -u DISPLAY -u WAYLAND_DISPLAY'
+    # The inner shell becomes the program, so its pid is the program's.
+    printf '%s' "bash -c 'echo \$\$ > program.pid; exec \"\$@\"' program env -u DISPLAY -u WAYLAND_DISPLAY"
     printf ' %q' "$@" "LD_PRELOAD=$faketime_lib" "FAKETIME=+0 x$speed" FAKETIME_NO_CACHE=1 "$program"
     echo ' > out.txt 2> err.txt'
     echo 'echo $? > rc'
     echo 'stty -g > after'
-    # The pane stays alive until the test has looked at it.
-    echo 'while [ ! -e release ]; do sleep 0.05; done'
+    # The pane stays for the test to look at; the server's end takes it down.
+    echo 'exec sleep 600'
   } >"$work/run.sh"
 }
 
@@ -75,13 +77,7 @@ start_wrapper() {
 }
 
 program_pid() {
-  wait_for_file "$work/wrapper.pid" 10 || return 1
-  local pid="" deadline=$((SECONDS + 10))
-  while [ -z "$pid" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    pid=$(pgrep -P "$(cat "$work/wrapper.pid")" | head -1)
-    [ -z "$pid" ] && sleep 0.05
-  done
-  echo "$pid"
+  wait_for_file "$work/program.pid" 10 && cat "$work/program.pid"
 }
 
 expect_restored() {  # the user's terminal as it was, cursor shown, autowrap on
@@ -173,7 +169,7 @@ case "$scenario" in
   signals)
     for sig in TERM HUP QUIT; do
       write_wrapper 10 COLORTERM=truecolor
-      rm -f "$work/rc" "$work/after" "$work/wrapper.pid"
+      rm -f "$work/rc" "$work/after" "$work/program.pid"
       start_wrapper
       pid=$(program_pid)
       tmux_wait_for "please  wait...10" 20 || give_up

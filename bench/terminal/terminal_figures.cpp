@@ -1,0 +1,188 @@
+// Figures of the terminal console, printed and not judged:
+//  - time from the program's start to its cleared screen,
+//  - CPU seconds of a whole calibration (start to the report's prompt),
+//  - how far each 10,000 ms wait strays from the clock: the gaps between the
+//    countdown lines as they reach the terminal, and DelayMs itself timed
+//    against CLOCK_MONOTONIC inside a process on the real host.
+// The program runs on a pseudo-terminal of ours, 80x25, with COLORTERM set.
+//
+// Usage: terminal_figures PROGRAM [SPEED]
+//   SPEED above 1 preloads libfaketime into PROGRAM at that speed; its clock
+//   figures are then given in the program's own (sped-up) time, and the
+//   DelayMs measurement is left out.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/real/real_host.h"
+
+namespace {
+
+constexpr const char* kFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+double NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Child {
+  pid_t pid = -1;
+  int master = -1;
+  std::string seen;
+};
+
+// Runs argv with a new 80x25 pseudo-terminal as its controlling terminal;
+// its standard output and error go to /dev/null.
+Child SpawnOnPty(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  Child child;
+  child.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (child.master < 0 || grantpt(child.master) != 0 || unlockpt(child.master) != 0) {
+    std::perror("pty");
+    std::exit(1);
+  }
+  const std::string slave_name = ptsname(child.master);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ioctl(child.master, TIOCSWINSZ, &size);
+  child.pid = fork();
+  if (child.pid == 0) {
+    setsid();
+    const int slave = open(slave_name.c_str(), O_RDWR);
+    ioctl(slave, TIOCSCTTY, 0);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(slave, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// Reads what the children have written, for up to timeout_ms.
+void Drain(std::vector<Child*> children, int timeout_ms) {
+  std::vector<pollfd> fds;
+  for (Child* c : children) fds.push_back({c->master, POLLIN, 0});
+  if (poll(fds.data(), fds.size(), timeout_ms) <= 0) return;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+    char buffer[4096];
+    const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+    if (n > 0) children[i]->seen.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The DelayMs measurement, inside a process on the real host.
+int MeasureDelays(const char* out_path) {
+  zodaruv::RealHost host;
+  zodaruv::UseHost(host);
+  zodaruv::StartConsole();
+  zodaruv::ClearScreen();
+  std::ofstream out(out_path);
+  out.precision(12);
+  for (int i = 0; i < 10; ++i) {
+    const double start = NowMs();
+    zodaruv::DelayMs(10000);
+    out << NowMs() - start << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--delays") == 0) return MeasureDelays(argv[2]);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s PROGRAM [SPEED]\n", argv[0]);
+    return 2;
+  }
+  const std::string program = argv[1];
+  const double speed = argc > 2 ? std::atof(argv[2]) : 1.0;
+  const bool faked = speed > 1.0;
+
+  std::vector<std::string> env = {"COLORTERM=truecolor"};
+  if (faked) {
+    env.push_back(std::string("LD_PRELOAD=") + kFaketime);
+    env.push_back("FAKETIME=+0 x" + std::string(argv[2]));
+    env.push_back("FAKETIME_NO_CACHE=1");
+  }
+
+  char self[4096] = {};
+  const ssize_t self_len = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string delays_path = "/tmp/terminal_figures_delays." + std::to_string(getpid());
+  Child delays;
+  if (!faked && self_len > 0) delays = SpawnOnPty({self, "--delays", delays_path}, {"COLORTERM=truecolor"});
+
+  const double start = NowMs();
+  Child calibration = SpawnOnPty({program}, env);
+
+  // Markers in the program's output: the last row of the cleared screen,
+  // then each countdown line and the prompt.
+  const std::string cleared = "\x1b[25;1H" + std::string(80, ' ');
+  std::vector<std::string> markers = {cleared};
+  for (int n = 10; n >= 1; --n) markers.push_back("please  wait..." + std::to_string(n) + "\x1b[");
+  markers.push_back("Press any key to continue...");
+  std::vector<double> seen_at;
+
+  std::vector<Child*> watched = {&calibration};
+  if (delays.pid > 0) watched.push_back(&delays);
+  const double give_up = start + 200'000 / speed + 10'000;
+  while (seen_at.size() < markers.size() && NowMs() < give_up) {
+    Drain(watched, 5);
+    while (seen_at.size() < markers.size() && calibration.seen.find(markers[seen_at.size()]) != std::string::npos)
+      seen_at.push_back(NowMs());
+  }
+  kill(calibration.pid, SIGTERM);
+  rusage usage{};
+  int status = 0;
+  while (wait4(calibration.pid, &status, WNOHANG, &usage) == 0) Drain(watched, 5);
+
+  std::printf("program: %s, %s\n", program.c_str(),
+              faked ? ("clock sped up x" + std::string(argv[2]) + " by libfaketime").c_str() : "real clock");
+  if (seen_at.size() < markers.size()) {
+    std::printf("the run did not reach the report (%zu of %zu markers seen)\n", seen_at.size(), markers.size());
+    return 1;
+  }
+  std::printf("start to cleared screen: %.2f ms\n", seen_at[0] - start);
+  const char* unit = faked ? "ms of program time" : "ms";
+  for (int i = 1; i <= 10; ++i) {
+    const double gap = (seen_at[static_cast<std::size_t>(i)] - seen_at[static_cast<std::size_t>(i) - 1]) * speed;
+    std::printf("countdown line %2d: %10.3f %s after the one before (error %+8.3f)\n", 11 - i, gap, unit, gap - 10000);
+  }
+  const double user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
+  const double system = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+  std::printf("CPU, start to the report's prompt: %.3f s (user %.3f, system %.3f) over %.1f s\n", user + system, user,
+              system, (seen_at.back() - start) / 1000);
+
+  if (delays.pid > 0) {
+    const double wait_until = NowMs() + 120'000;
+    while (waitpid(delays.pid, &status, WNOHANG) == 0 && NowMs() < wait_until) Drain({&delays}, 50);
+    std::ifstream in(delays_path);
+    double ms = 0;
+    for (int i = 1; in >> ms; ++i)
+      std::printf("DelayMs(10000) #%2d against CLOCK_MONOTONIC: %10.3f ms (error %+7.3f ms)\n", i, ms, ms - 10000);
+    std::remove(delays_path.c_str());
+  }
+  return 0;
+}
