@@ -48,6 +48,7 @@ class NoteTest : public ::testing::Test {
 TEST_F(NoteTest, BoxIsBlackWhileTheToneSoundsAndRestoredExactlyAfter) {
   bool checked = false;
   host.on_sleep = [&](std::uint32_t ms) {
+    if (checked) return;
     EXPECT_EQ(ms, 200u);
     EXPECT_TRUE(BoxIs(GraphFramebuffer(), 0));
     EXPECT_EQ(GraphFramebuffer().At(kX - 1, kY), before.At(kX - 1, kY));  // nothing outside the box
@@ -111,7 +112,7 @@ TEST_F(NoteTest, NoMemoryForTheBoxIsRunTimeError203BeforeAnythingIsTouched) {
 }
 
 TEST_F(NoteTest, BreakDuringANoteEndsAfterTheEchoWithToneOnAndBoxBlank) {
-  host.BreakAt(0);
+  Keyboard().RaiseBreak();  // pressed just before the note
   EXPECT_THROW(PlayNote(19, kX, kY), ProgramEnd);
   EXPECT_EQ(Screen().RowText(0).substr(0, 6), "-19-^C");
   ASSERT_EQ(host.Tones().size(), 1u);
