@@ -2,11 +2,12 @@
 # The real window under a private Xvfb: it opens scaled and focused, shows
 # the picture in the palette's colours, blanks a box at once, letterboxes
 # when resized, and its keys arrive as the PC's codes.
-# Usage: window_e2e.sh WINDOW_PROBE
+# Usage: window_e2e.sh WINDOW_PROBE X11_CLOSE_REQUEST
 set -u
 . "$(dirname "$0")/../e2e/x11_lib.sh"
 
 probe=$1
+close_request=$2
 failures=0
 work=$(mktemp -d)
 fail() {
@@ -92,6 +93,8 @@ expect_keys "Home Up Prior Left Right End Down Next Insert Delete" \
 expect_keys "ctrl+Left ctrl+Home alt+Up ctrl+Delete" 0 115 0 119 0 152 0 147
 expect_keys "alt+q alt+a alt+z alt+1 alt+0 alt+minus" 0 16 0 30 0 44 0 120 0 129 0 130
 expect_keys "shift+Tab ctrl+Tab" 0 15 0 148
+# A key pushed by another thread ends the window's event wait.
+expect_keys "t" 116 84
 
 # Held down, a key repeats as the PC's typematic did.
 before=$(grep -c '^key 113$' "$work/out")
@@ -130,6 +133,16 @@ x11_keys ctrl+Pause
 wait "$probe_pid"
 code=$?
 [ "$code" = 255 ] || fail "Ctrl+Break ended the probe with $code, not 255 ($(tail -n 1 "$work/out"))"
+
+# The window's close button is the break too.
+"$probe" >"$work/out" 2>"$work/err" </dev/null &
+probe_pid=$!
+wait_line waiting 20 || exit 1
+window=$(x11_wait_window Zodaruv) || exit 1
+"$close_request" "$window"
+wait "$probe_pid"
+code=$?
+[ "$code" = 255 ] || fail "the close button ended the probe with $code, not 255"
 
 if [ -n "${ZODARUV_E2E_KEEP:-}" ]; then cp "$work"/*.png "$ZODARUV_E2E_KEEP"/; fi
 [ "$failures" -eq 0 ] && echo "window end to end: all checks passed"

@@ -1,7 +1,9 @@
 // Drives the real SDL window for the end-to-end test: opens the graphics
 // screen from drive D: beside this program, draws a known picture, then
 // prints every code ReadChar returns ("key N"), one per line. "b" blanks a
-// box for a while ("blank"), as a note does. The break ends it with 255.
+// box for a while ("blank"), as a note does; "t" has another thread push a
+// "T" a moment later, as the terminal's input thread does. The break ends
+// it with 255.
 #include <cstdio>
 #include <thread>
 
@@ -99,6 +101,12 @@ int Run() {
       std::printf("key %d\n", code);
       std::fflush(stdout);
       if (code == 'b') BlankTheBox();
+      if (code == 't') {
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          Keyboard().Push(CharKey('T'));
+        }).detach();
+      }
     }
   } catch (const ProgramEnd& end) {
     std::printf("end %d\n", end.code);
