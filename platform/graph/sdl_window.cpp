@@ -143,9 +143,17 @@ class SdlWindowImpl final : public SdlWindow {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_ = true;
-    if (ShowsAWindow(SDL_GetCurrentVideoDriver())) return true;
-    QuitVideo();
-    return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!ShowsAWindow(driver)) {
+      QuitVideo();
+      return false;
+    }
+    // X11 shows a window surface directly through shared memory; SDL would
+    // otherwise route it through an OpenGL texture, loading a GL driver of
+    // tens of megabytes to show a 16-colour picture. Wayland has only the
+    // texture route.
+    if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return true;
   }
 
   void QuitVideo() {
