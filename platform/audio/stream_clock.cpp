@@ -1,0 +1,42 @@
+#include "platform/audio/stream_clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace zodaruv {
+
+std::int64_t HostClockNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void StreamClock::Observe(std::int64_t position, std::int64_t now_ns) {
+  if (!started_) {
+    started_ = true;
+    base_ns_ = now_ns - static_cast<std::int64_t>(std::llround(position * 1e9 / rate_));
+  }
+  recent_[seen_ % kRemembered] = {now_ns, position - SampleAt(now_ns)};
+  ++seen_;
+}
+
+void StreamClock::Realign() {
+  if (seen_ == 0) return;
+  const std::int64_t now_ns = recent_[(seen_ - 1) % kRemembered].at_ns;
+  const int n = std::min(seen_, kRemembered);
+  double earliest = recent_[(seen_ - 1) % kRemembered].early;
+  for (int age = 0; age < n; ++age) {
+    const Callback& c = recent_[(seen_ - 1 - age) % kRemembered];
+    if (age >= kWindowCallbacks && now_ns - c.at_ns > kWindowNs) break;
+    earliest = std::max(earliest, c.early);
+  }
+  if (std::abs(earliest) <= kTolerance) return;
+  shift_ns_ -= earliest * 1e9 / rate_;
+  for (int i = 0; i < n; ++i) recent_[i].early -= earliest;
+}
+
+double StreamClock::SampleAt(std::int64_t t_ns) const {
+  return (static_cast<double>(t_ns - base_ns_) - shift_ns_) * rate_ / 1e9;
+}
+
+}  // namespace zodaruv

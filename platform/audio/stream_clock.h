@@ -1,0 +1,51 @@
+// Where the host clock falls in the output stream. Each audio callback tells
+// which stream sample it starts at and when it ran; the mapping is a straight
+// line at the nominal rate through the earliest recent callbacks, so a note's
+// length in samples is exactly what the host clock measured, whatever the
+// buffer size or the callbacks' jitter.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zodaruv {
+
+std::int64_t HostClockNs();  // steady clock
+
+class StreamClock {
+ public:
+  explicit StreamClock(int sample_rate) : rate_(sample_rate) {}
+
+  // The callback that renders from stream sample `position` runs at `now_ns`.
+  void Observe(std::int64_t position, std::int64_t now_ns);
+  // Moves the line onto the earliest recent callback, if it has come to lie
+  // more than a few samples off. Only while nothing sounds or waits:
+  // the device's clock never runs quite at the nominal rate, and moving the
+  // line under a sounding note would change its length.
+  void Realign();
+  // Stream sample (fractional) that host time `t_ns` falls on.
+  double SampleAt(std::int64_t t_ns) const;
+
+  // Samples by which a realignment may leave callbacks early.
+  static constexpr double kTolerance = 16;
+
+ private:
+  // Callbacks looked back on: the last 100 ms and at least the last 16, long
+  // enough to take in a device that calls back in bursts, short enough that
+  // a device clock running slow leaves little of its lag in the line.
+  static constexpr std::int64_t kWindowNs = 100'000'000;
+  static constexpr int kWindowCallbacks = 16;
+  static constexpr int kRemembered = 128;
+  struct Callback {
+    std::int64_t at_ns;
+    double early;  // samples ahead of the line
+  };
+  int rate_;
+  bool started_ = false;
+  std::int64_t base_ns_ = 0;  // host time of stream sample 0 at the start
+  double shift_ns_ = 0;       // realignments since
+  std::array<Callback, kRemembered> recent_{};
+  int seen_ = 0;
+};
+
+}  // namespace zodaruv

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# disk_end_to_end.sh TONE_PLAYER AUDIO_ANALYSE
+# The real speaker plays every key-map frequency under SDL's disk driver; the
+# recording must hold each tone at the timer's pitch (within 0.2%), about
+# 200 ms long and within one sample of the time the player measured, with
+# nothing written to the console.
+set -euo pipefail
+player=$1 analyse=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 105 115
+             150 160 170 180 190 200 210 220 230 240 250 260)
+# 256 frames at 48 kHz are 5.33 ms; the disk driver sleeps whole milliseconds
+# between buffers, so 6 makes it run a little slow, like a device whose clock
+# lags, rather than ahead of real time.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" SDL_DISKAUDIODELAY=6 \
+  "$player" "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
+if [ -s "$work/stderr.txt" ]; then
+  echo "FAIL: the speaker wrote to stderr:"; cat "$work/stderr.txt"; exit 1
+fi
+"$analyse" "$work/out.raw" 48000 f32 >"$work/tones.txt"
+
+paste -d' ' "$work/played.txt" "$work/tones.txt" | awk -v want="${#frequencies[@]}" '
+  # hz divisor on_ns | onset length_samples length_ms frequency periods
+  NF != 8 { bad = 1; print "FAIL: line " NR " does not pair a played tone with a recorded one: " $0; next }
+  {
+    exact = 1193181 / $2
+    measured = $3 * 48000 / 1e9
+    pitch = ($7 - exact) / exact
+    printf "%4d Hz: %.4f Hz (timer %.4f, %+.4f%%), %.2f samples = %.3f ms, waited %.2f samples (%+.2f)\n",
+           $1, $7, exact, 100 * pitch, $5, $6, measured, $5 - measured
+    if (pitch > 0.002 || pitch < -0.002) { bad = 1; print "FAIL: pitch" }
+    if ($6 < 195 || $6 > 215) { bad = 1; print "FAIL: length" }
+    if ($5 - measured > 1 || measured - $5 > 1) { bad = 1; print "FAIL: not the measured length" }
+  }
+  END {
+    if (NR != want) { bad = 1; print "FAIL: " NR " lines for " want " tones" }
+    if (bad) exit 1
+    print "all " want " tones as played"
+  }'
+recorded=$(wc -l <"$work/tones.txt")
+if [ "$recorded" -ne "${#frequencies[@]}" ]; then
+  echo "FAIL: $recorded tones recorded for ${#frequencies[@]} played"; exit 1
+fi
