@@ -1,0 +1,98 @@
+#!/bin/bash
+# The whole program as a user meets it: in an 80x25 terminal (tmux), with its
+# window on an X display (Xvfb) and its speaker going to SDL's disk audio
+# driver. Calibrates for real (about 100 s), plays keys sent to the window,
+# and ends on the credits with the terminal as it was.
+# Usage: program_e2e.sh ZODARUV AUDIO_ANALYSE PICTURE_TOOL
+set -u
+here=$(dirname "$0")
+. "$here/tmux_lib.sh"
+. "$here/x11_lib.sh"
+
+zodaruv=$(realpath "$1")
+analyse=$(realpath "$2")
+picture=$(realpath "$3")
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+work=$(mktemp -d)
+
+# The pane waits for the go file, so that the display is known before the
+# program starts; it runs from an empty folder, so the driver and font files
+# can only come from drive D: beside the executable.
+cat >"$work/run.sh" <<RUN
+cd "$work/cwd" || exit 1
+stty -g >"$work/stty.before"
+"$zodaruv" >"$work/stdout" 2>"$work/stderr"
+echo \$? >"$work/rc"
+stty -g >"$work/stty.after"
+RUN
+mkdir "$work/cwd"
+tmux_start 80 25 "while [ ! -f $work/go ]; do sleep 0.05; done; . $work/go; . $work/run.sh"
+x11_start 1280x1024 || exit 1
+trap 'x11_cleanup; tmux_cleanup; rm -rf "$work"' EXIT
+cat >"$work/go" <<GO
+export DISPLAY=$DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw
+GO
+
+tmux_wait_for "please  wait...10" 30 || exit 1
+tmux_wait_for "Press any key to continue..." 150 || exit 1
+coef=$(tmux_row 13 | cut -c36-45)
+[ "$coef" = "     1.000" ] || fail "the coefficient reads '$coef', not 1.000"
+tmux_keys x
+
+window=$(x11_wait_window Zodaruv 20) || exit 1
+sleep 0.5
+
+read -r wx wy ww wh < <(x11_geometry "$window")
+[ "$ww $wh" = "1280 960" ] || fail "the window is ${ww}x${wh}, not 1280x960"
+
+# What the window shows is the picture as the library drew it, pixel for
+# pixel: before a note, during one (its box black) and after it.
+"$picture" expect "$work" || exit 1
+cp "$work/piano.ppm" "$work/before.expected.ppm"
+x11_screenshot "$work/before.ppm"
+"$picture" compare "$work/before.expected.ppm" "$work/before.ppm" "$wx" "$wy" 2 || fail "the piano picture differs"
+xdotool key q
+sleep 0.08
+x11_screenshot "$work/note.shot.ppm"
+"$picture" compare "$work/note.ppm" "$work/note.shot.ppm" "$wx" "$wy" 2 || fail "the picture during q's note differs"
+sleep 0.4
+x11_screenshot "$work/after.ppm"
+"$picture" compare "$work/piano.ppm" "$work/after.ppm" "$wx" "$wy" 2 || fail "the picture after q's note differs"
+
+# Typed faster than they play: each still plays for its full length, in order.
+xdotool key --delay 30 k apostrophe semicolon
+sleep 1.2
+xdotool key Escape
+
+wait_for_file "$work/rc" 20 || exit 1
+sleep 0.2
+[ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc"), not 0"
+[ ! -s "$work/stdout" ] || fail "standard output is not empty: $(head -c 200 "$work/stdout")"
+cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal's modes were not restored"
+[ "$(tmux_row 22)" = "                                                    03-08-24-21-52" ] ||
+  fail "row 22 reads '$(tmux_row 22)'"
+[ "$(tmux_row 23)" = " For lamers. By lamers." ] || fail "row 23 reads '$(tmux_row 23)'"
+for row in 0 10 20 21 24; do
+  [ -z "$(tmux_row $row | tr -d ' ')" ] || fail "row $row is not empty: '$(tmux_row $row)'"
+done
+xdotool search --name '^Zodaruv$' >/dev/null 2>&1 && fail "the window is still there after the end"
+
+# The speaker: four notes, each its timer pitch, about 200 ms, in order.
+"$analyse" "$work/audio.raw" 48000 f32 >"$work/tones" || fail "the audio could not be analysed"
+cat "$work/tones"
+expected=(150 467 650 595)
+mapfile -t tones <"$work/tones"
+[ "${#tones[@]}" = 4 ] || fail "${#tones[@]} tones in the audio, not 4"
+for i in "${!expected[@]}"; do
+  read -r _onset _samples ms hz _periods <<<"${tones[$i]:-0 0 0 0 0}"
+  exact=$(awk -v f="${expected[$i]}" 'BEGIN { printf "%.4f", 1193181 / int(1193181 / f) }')
+  awk -v hz="$hz" -v exact="$exact" -v ms="$ms" 'BEGIN { exit !(hz > exact * 0.998 && hz < exact * 1.002 && ms > 195 && ms < 205) }' ||
+    fail "tone $i: $hz Hz for $ms ms, not $exact Hz for 200 ms"
+done
+
+[ "$failures" -eq 0 ] && echo "program end to end: all checks passed"
+exit $((failures > 0))
