@@ -103,7 +103,6 @@ class TtyTerminal final : public Terminal {
   }
 
   void InputLoop();
-  void ReadKeys(KeyDecoder& decoder);
   void OnSignal(int sig);
 
   const int fd_;
