@@ -29,7 +29,14 @@ class SdlWindowImpl final : public SdlWindow {
     QuitVideo();
   }
 
-  bool DisplayAvailable() override { return StartVideo(); }
+  // Nothing is kept from the look: a program that never opens the window
+  // holds no connection to the display.
+  bool DisplayAvailable() override {
+    if (window_) return true;
+    const bool available = StartVideo();
+    QuitVideo();
+    return available;
+  }
 
   bool Open(const Framebuffer& fb) override {
     if (window_ || !StartVideo()) return false;

@@ -144,6 +144,19 @@ wait "$probe_pid"
 code=$?
 [ "$code" = 255 ] || fail "the close button ended the probe with $code, not 255"
 
+# CloseGraph takes the window away while the program goes on.
+"$probe" >"$work/out" 2>"$work/err" </dev/null &
+probe_pid=$!
+wait_line waiting 20 || exit 1
+x11_wait_window Zodaruv >/dev/null || exit 1
+x11_keys c
+wait_line closed || exit 1
+kill -0 "$probe_pid" 2>/dev/null || fail "the probe ended before its window was checked"
+[ -z "$(xdotool search --onlyvisible --name '^Zodaruv$' 2>/dev/null)" ] || fail "the window is still there after CloseGraph"
+wait "$probe_pid"
+code=$?
+[ "$code" = 0 ] || fail "the probe ended with $code after CloseGraph"
+
 if [ -n "${ZODARUV_E2E_KEEP:-}" ]; then cp "$work"/*.png "$ZODARUV_E2E_KEEP"/; fi
 [ "$failures" -eq 0 ] && echo "window end to end: all checks passed"
 exit $((failures > 0))

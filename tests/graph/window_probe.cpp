@@ -2,8 +2,9 @@
 // screen from drive D: beside this program, draws a known picture, then
 // prints every code ReadChar returns ("key N"), one per line. "b" blanks a
 // box for a while ("blank"), as a note does; "t" has another thread push a
-// "T" a moment later, as the terminal's input thread does. The break ends
-// it with 255.
+// "T" a moment later, as the terminal's input thread does; "c" closes the
+// graphics screen ("closed") and ends with 0 a second later. The break
+// ends it with 255.
 #include <cstdio>
 #include <thread>
 
@@ -101,6 +102,13 @@ int Run() {
       std::printf("key %d\n", code);
       std::fflush(stdout);
       if (code == 'b') BlankTheBox();
+      if (code == 'c') {
+        CloseGraph();
+        std::printf("closed\n");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return 0;
+      }
       if (code == 't') {
         std::thread([] {
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
