@@ -105,8 +105,13 @@ void InitGraphLibrary() {
 
 void InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view path) {
   using namespace graph_files;
-  kept_path = KeepPath(path);
   Host& host = TheHost();
+  // Entering the mode again starts from scratch.
+  if (open_state) {
+    host.CloseDisplay();
+    open_state.reset();
+  }
+  kept_path = KeepPath(path);
   if (driver == 0) {
     if (!host.DetectDisplay()) return Fail(driver, grNotDetected);
     driver = kAdapterVga;

@@ -45,7 +45,10 @@ class SdlWindowImpl final : public SdlWindow {
     const int scale = ScaleFor(usable.w, usable.h);
     window_ = SDL_CreateWindow("Zodaruv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
                                kHeight * scale, SDL_WINDOW_RESIZABLE);
-    if (!window_) return false;
+    if (!window_) {
+      QuitVideo();
+      return false;
+    }
     SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
