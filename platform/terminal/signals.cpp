@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <sys/signalfd.h>
-
 #include <time.h>
 
 #include <cerrno>
@@ -41,6 +40,12 @@ void ActOnHeld(int sig) {
   pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
   pthread_sigmask(SIG_BLOCK, &one, nullptr);
   sigaction(sig, &previous, nullptr);
+}
+
+bool IsIgnored(int sig) {
+  struct sigaction current{};
+  sigaction(sig, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
 }
 
 void DiscardPending(int sig) {

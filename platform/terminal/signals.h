@@ -22,6 +22,9 @@ void RaiseHeld(int sig);
 // is held any more).
 void ActOnHeld(int sig);
 
+// Whether sig is ignored (as nohup does with SIGHUP).
+bool IsIgnored(int sig);
+
 // Takes sig off the pending signals, if it is there.
 void DiscardPending(int sig);
 

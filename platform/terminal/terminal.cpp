@@ -151,7 +151,12 @@ void TtyTerminal::InputLoop() {
         decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), keys);
         esc_deadline = std::chrono::steady_clock::now() + kEscTimeout;
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        fds[0].fd = -1;  // hung up: no more keys will come
+        // Hung up. The kernel tells only the session leader at once, and the
+        // rest of the session once the leader exits; a leader that lives on
+        // must not keep us running on a terminal that is gone. The same end
+        // as a SIGHUP, unless that is ignored (nohup).
+        fds[0].fd = -1;
+        if (!IsIgnored(SIGHUP)) OnSignal(SIGHUP);
       }
     }
     for (const Key& key : keys) Keyboard().Push(key);

@@ -3,7 +3,7 @@
 # libfaketime (preloaded into the program alone, so its exit code and its
 # break are its own).
 # Usage: terminal_e2e.sh PROGRAM SCENARIO
-#   SCENARIO: report | colours16 | break | signals | suspend | no_tty
+#   SCENARIO: report | colours16 | break | signals | suspend | hangup | no_tty
 # KEEP_WORK=1 keeps the work folder (modes, exit code, output) for a look.
 set -uo pipefail
 program=$(realpath "$1")
@@ -210,6 +210,20 @@ case "$scenario" in
     wait_for_file "$work/rc" 20
     expect_eq "exit code after the break" "$(cat "$work/rc")" 255
     expect_restored
+    ;;
+
+  hangup)
+    # The terminal goes away under a session leader that outlives its hangup:
+    # the program must not linger on it.
+    write_wrapper 10 COLORTERM=truecolor
+    sed -i '1i trap "echo hup > leader_hup" HUP' "$work/run.sh"
+    tmux_start 80 25 "exec bash '$work/run.sh'"
+    trap cleanup EXIT
+    tmux_wait_for "please  wait...10" 20 || give_up
+    tmux_cmd kill-server
+    wait_for_file "$work/rc" 10
+    expect_eq "the program dies of the hangup" "$(cat "$work/rc" 2>/dev/null)" 129
+    expect_eq "the session leader lived on" "$(cat "$work/leader_hup" 2>/dev/null)" hup
     ;;
 
   no_tty)
