@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/graph/window_keys.h"
 #include "platform/keyboard.h"
@@ -151,6 +153,15 @@ class SdlWindowImpl final : public SdlWindow {
     if (video_) return true;
     // Signals are the terminal's business.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only drivers whose display is announced are tried: SDL would go on to
+    // the console's DRM device, and a display library that finds nothing
+    // writes its complaint over the terminal. SDL_VIDEODRIVER, when set,
+    // still wins over this hint.
+    std::string drivers;
+    if (std::getenv("DISPLAY")) drivers = "x11";
+    if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty() && !std::getenv("SDL_VIDEODRIVER")) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();

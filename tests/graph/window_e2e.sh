@@ -157,6 +157,14 @@ wait "$probe_pid"
 code=$?
 [ "$code" = 0 ] || fail "the probe ended with $code after CloseGraph"
 
+# No display, or only SDL's stand-ins for one: no adapter, no window.
+for envs in "-u DISPLAY" "SDL_VIDEODRIVER=dummy" "SDL_VIDEODRIVER=offscreen"; do
+  # shellcheck disable=SC2086
+  env $envs "$probe" >"$work/out" 2>"$work/err" </dev/null
+  code=$?
+  [ "$code" = 2 ] && grep -qx "no graphics" "$work/out" || fail "with $envs the graphics screen opened (exit $code)"
+done
+
 if [ -n "${ZODARUV_E2E_KEEP:-}" ]; then cp "$work"/*.png "$ZODARUV_E2E_KEEP"/; fi
 [ "$failures" -eq 0 ] && echo "window end to end: all checks passed"
 exit $((failures > 0))
