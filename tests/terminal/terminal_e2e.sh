@@ -45,9 +45,10 @@ give_up() {
 
 work=$(mktemp -d)
 cleanup() {
-  [ -n "${KEEP_WORK:-}" ] && { echo "kept $work"; tmux_cleanup; return; }
   tmux_cleanup
-  rm -rf "$work"
+  # A program that outlived a failed check must not linger.
+  [ -s "$work/program.pid" ] && kill -KILL "$(cat "$work/program.pid")" 2>/dev/null
+  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 
 # The wrapper the pane runs: the terminal's modes before and after, the
