@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +41,21 @@ double NowMs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// CPU seconds a running process has used so far (to the kernel's tick).
+double CpuSoFar(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t after_name = text.rfind(')');
+  if (after_name == std::string::npos) return 0;
+  std::istringstream fields(text.substr(after_name + 2));
+  std::string field;
+  double ticks = 0;
+  // state is field 3; utime and stime are 14 and 15
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct Child {
@@ -144,14 +161,17 @@ int main(int argc, char** argv) {
   for (int n = 10; n >= 1; --n) markers.push_back("please  wait..." + std::to_string(n) + "\x1b[");
   markers.push_back("Press any key to continue...");
   std::vector<double> seen_at;
+  double cpu_at_clear = 0;
 
   std::vector<Child*> watched = {&calibration};
   if (delays.pid > 0) watched.push_back(&delays);
   const double give_up = start + 200'000 / speed + 10'000;
   while (seen_at.size() < markers.size() && NowMs() < give_up) {
     Drain(watched, 5);
-    while (seen_at.size() < markers.size() && calibration.seen.find(markers[seen_at.size()]) != std::string::npos)
+    while (seen_at.size() < markers.size() && calibration.seen.find(markers[seen_at.size()]) != std::string::npos) {
       seen_at.push_back(NowMs());
+      if (seen_at.size() == 1) cpu_at_clear = CpuSoFar(calibration.pid);
+    }
   }
   kill(calibration.pid, SIGTERM);
   rusage usage{};
@@ -174,6 +194,8 @@ int main(int argc, char** argv) {
   const double system = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
   std::printf("CPU, start to the report's prompt: %.3f s (user %.3f, system %.3f) over %.1f s\n", user + system, user,
               system, (seen_at.back() - start) / 1000);
+  std::printf("  of which before the cleared screen: %.2f s (to the kernel's %ld Hz tick)\n", cpu_at_clear,
+              sysconf(_SC_CLK_TCK));
 
   if (delays.pid > 0) {
     const double wait_until = NowMs() + 120'000;
