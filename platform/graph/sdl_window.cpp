@@ -31,14 +31,9 @@ class SdlWindowImpl final : public SdlWindow {
     QuitVideo();
   }
 
-  // Nothing is kept from the look: a program that never opens the window
-  // holds no connection to the display.
-  bool DisplayAvailable() override {
-    if (window_) return true;
-    const bool available = StartVideo();
-    QuitVideo();
-    return available;
-  }
+  // A display found stays connected for the Open that follows it; Close
+  // (or the end of the program) lets it go.
+  bool DisplayAvailable() override { return StartVideo(); }
 
   bool Open(const Framebuffer& fb) override {
     if (window_ || !StartVideo()) return false;
