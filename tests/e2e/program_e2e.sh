@@ -28,6 +28,7 @@ stty -g >"$work/stty.before"
 "$zodaruv" >"$work/stdout" 2>"$work/stderr"
 echo \$? >"$work/rc"
 stty -g >"$work/stty.after"
+exec sleep 600
 RUN
 mkdir "$work/cwd"
 tmux_start 80 25 "while [ ! -f $work/go ]; do sleep 0.05; done; . $work/go; . $work/run.sh"
@@ -76,6 +77,8 @@ cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal's modes were
 [ "$(tmux_row 22)" = "                                                    03-08-24-21-52" ] ||
   fail "row 22 reads '$(tmux_row 22)'"
 [ "$(tmux_row 23)" = " For lamers. By lamers." ] || fail "row 23 reads '$(tmux_row 23)'"
+[ "$(tmux_format '#{cursor_y} #{cursor_x}')" = "23 23" ] ||
+  fail "the cursor is left at $(tmux_format '#{cursor_y} #{cursor_x}'), not row 23, column 23"
 for row in 0 10 20 21 24; do
   [ -z "$(tmux_row $row | tr -d ' ')" ] || fail "row $row is not empty: '$(tmux_row $row)'"
 done
