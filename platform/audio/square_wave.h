@@ -12,7 +12,7 @@ namespace zodaruv {
 
 // Level of the tone's flat tops: with the edges' overshoot the peak comes out
 // near -12 dBFS.
-inline constexpr double kSpeakerAmplitude = 0.23;
+inline constexpr double kSpeakerAmplitude = 0.21;
 
 class SquareWave {
  public:

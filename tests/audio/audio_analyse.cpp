@@ -22,6 +22,12 @@
 //                   less than one whole period
 //   PERIODS         the number of whole periods measured
 //
+// Onsets, stops and edges are found to about 0.01 sample. Two limits: a stop
+// that comes within about half a sample after one of the tone's edges may be
+// put up to 0.6 sample early (the two steps cannot be told apart), and a
+// tone restarted with no gap at all, from the level it stood at, is split
+// only at its first edge after the restart.
+//
 // A silent file prints nothing. Exit status 0; 2 with a message on stderr for
 // bad arguments or an unreadable file.
 //

@@ -129,6 +129,22 @@ void SplitAtBreaks(const std::vector<double>& edges, double stop, int rate, std:
   out.push_back(Segment(edges, start, edges.size() - 1, stop, rate));
 }
 
+// A stop soon after an edge leaves a half-cycle too short to have a level of
+// its own: the two band-limited steps blur, and neither crossing can be
+// trusted. The area under the signal can, as the steps keep it: the stop is
+// where the ideal square wave, flipping from `level` to `flipped` at the
+// `edge` its period predicts, then going to `after`, encloses the same area
+// as the samples from a little before the edge to a little after `stop`.
+double StopByArea(const std::vector<float>& x, double edge, double level, double flipped, double after,
+                  double stop) {
+  const long from = static_cast<long>(std::floor(edge)) - 12, to = static_cast<long>(std::floor(stop)) + 12;
+  if (from < 0 || to >= static_cast<long>(x.size())) return stop;
+  const double t_a = from + 0.5, t_b = to + 0.5;
+  double area = 0;
+  for (long i = from + 1; i <= to; ++i) area += x[i];
+  return (area - level * (edge - t_a) + flipped * edge - after * t_b) / (flipped - after);
+}
+
 }  // namespace
 
 std::vector<ToneSegment> FindTones(const std::vector<float>& x, int sample_rate) {
@@ -166,7 +182,23 @@ std::vector<ToneSegment> FindTones(const std::vector<float>& x, int sample_rate)
     for (std::size_t e = r; e < k; ++e)
       edges.push_back(StepCentre(x, runs[e].last, runs[e + 1].first, runs[e].end_level, runs[e + 1].start_level));
     const double silence_after = MeanLevel(x, runs[k].last + 1 + kLevelOffset);
-    const double stop = StepCentre(x, runs[k].last, runs[k].last + 1, runs[k].end_level, silence_after);
+    double stop = StepCentre(x, runs[k].last, runs[k].last + 1, runs[k].end_level, silence_after);
+    // The tone flipped just before it stopped: a half-cycle too short for a
+    // level of its own, or one that never reached the threshold at all.
+    const bool short_last = k > r && runs[k].last - runs[k].first + 1 < 2 * kLevelOffset + kLevelSpan + 1;
+    bool hidden_flip = false;
+    for (long i = runs[k].last + 1; i <= runs[k].last + 3 && i < static_cast<long>(x.size()); ++i)
+      hidden_flip |= (x[i] > 0) != (x[runs[k].last] > 0) && std::abs(x[i]) >= 0.15f * peak;
+    if ((short_last || hidden_flip) && edges.size() >= (short_last ? 4u : 3u)) {
+      if (short_last) edges.pop_back();
+      const std::size_t whole = short_last ? k - 1 : k;  // the last whole half-cycle
+      const double level = runs[whole].end_level;
+      // Every edge is a step of the same height, which the filter against
+      // DC leaves alone while it lets the flat tops of low tones sag.
+      const double step = runs[whole].start_level - runs[whole - 1].end_level;
+      edges.push_back(edges.back() + (edges[edges.size() - 2] - edges[edges.size() - 3]));
+      stop = StopByArea(x, edges.back(), level, level - step, silence_after, stop);
+    }
     SplitAtBreaks(edges, stop, sample_rate, tones);
     r = k + 1;
   }
