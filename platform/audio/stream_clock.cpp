@@ -30,9 +30,32 @@ void StreamClock::Realign() {
     if (age >= kWindowCallbacks && now_ns - c.at_ns > kWindowNs) break;
     earliest = std::max(earliest, c.early);
   }
+  UpdateExtraLead(n);
   if (std::abs(earliest) <= kTolerance) return;
   shift_ns_ -= earliest * 1e9 / rate_;
   for (int i = 0; i < n; ++i) recent_[i].early -= earliest;
+}
+
+void StreamClock::UpdateExtraLead(int n) {
+  // How fast the earliest callbacks run ahead of the line: the older and the
+  // newer half of those remembered, each by its earliest, so jitter and
+  // bursts do not count.
+  if (n < kRemembered) return;
+  const Callback& newest = recent_[(seen_ - 1) % kRemembered];
+  const Callback& oldest = recent_[seen_ % kRemembered];
+  const std::int64_t middle = (newest.at_ns + oldest.at_ns) / 2;
+  double old_max = -1e300, new_max = -1e300;
+  for (const Callback& c : recent_) (c.at_ns < middle ? old_max : new_max) = std::max(c.at_ns < middle ? old_max : new_max, c.early);
+  const double span_ns = (newest.at_ns - oldest.at_ns) / 2.0;
+  if (span_ns <= 0) return;
+  constexpr double kNoteNs = 250e6, kMaxLeadS = 0.02, kStepS = 0.0005;
+  const double wanted = std::clamp((new_max - old_max) / span_ns * kNoteNs, 0.0, kMaxLeadS * rate_);
+  if (std::abs(wanted - extra_lead_) > kStepS * rate_) extra_lead_ = wanted;
+}
+
+void StreamClock::FallBehind(double samples) {
+  shift_ns_ -= samples * 1e9 / rate_;
+  for (Callback& c : recent_) c.early -= samples;
 }
 
 double StreamClock::SampleAt(std::int64_t t_ns) const {

@@ -23,8 +23,17 @@ class StreamClock {
   // the device's clock never runs quite at the nominal rate, and moving the
   // line under a sounding note would change its length.
   void Realign();
+  // Moves the line `samples` later in the stream: a change came after its
+  // place, so the device has run ahead; the changes after it keep their
+  // spacing from where it went.
+  void FallBehind(double samples);
   // Stream sample (fractional) that host time `t_ns` falls on.
   double SampleAt(std::int64_t t_ns) const;
+  // Samples of latency to add for a device that consumes faster than its
+  // nominal rate (SDL's disk driver does, by several per cent): enough for
+  // the stream not to overtake a note of a quarter second, so its stop is
+  // not late. Set by Realign; zero for any real device clock.
+  double ExtraLead() const { return extra_lead_; }
 
   // Samples by which a realignment may leave callbacks early.
   static constexpr double kTolerance = 16;
@@ -40,12 +49,15 @@ class StreamClock {
     std::int64_t at_ns;
     double early;  // samples ahead of the line
   };
+  void UpdateExtraLead(int remembered);
+
   int rate_;
   bool started_ = false;
   std::int64_t base_ns_ = 0;  // host time of stream sample 0 at the start
   double shift_ns_ = 0;       // realignments since
   std::array<Callback, kRemembered> recent_{};
   int seen_ = 0;
+  double extra_lead_ = 0;
 };
 
 }  // namespace zodaruv

@@ -19,7 +19,7 @@ ToneRenderer::ToneRenderer(int sample_rate, int device_frames, ToneQueue& queue)
       wave_(sample_rate),
       lead_(device_frames + EarlyMargin(sample_rate) + StreamClock::kTolerance) {}
 
-double ToneRenderer::LatencySamples() const { return lead_ + kStepHalfWidth; }
+double ToneRenderer::LatencySamples() const { return lead_ + clock_.ExtraLead() + kStepHalfWidth; }
 
 RenderReport ToneRenderer::Render(float* out, int frames, std::int64_t now_ns) {
   RenderReport report;
@@ -30,12 +30,18 @@ RenderReport ToneRenderer::Render(float* out, int frames, std::int64_t now_ns) {
     const double start = static_cast<double>(wave_.Position());
     const double end = start + block;
     while (const auto change = queue_.Peek()) {
-      const double at = clock_.SampleAt(change->stamp_ns) + lead_;
+      const double at = clock_.SampleAt(change->stamp_ns) + lead_ + clock_.ExtraLead();
       if (at >= end) break;
       if (report.changes++ == 0) report.first_stamp_ns = change->stamp_ns;
-      if (at < start) ++report.late;
       wave_.Change(at, change->divisor);
       queue_.Pop();
+      if (at < start) {
+        ++report.late;
+        clock_.FallBehind(start - at);
+      }
+      // Between notes the line may follow the device clock again, without
+      // touching a note's length.
+      if (change->divisor == 0) clock_.Realign();
     }
     wave_.Render(out, block);
     out += block;

@@ -26,7 +26,8 @@ class ToneRenderer {
   RenderReport Render(float* out, int frames, std::int64_t now_ns);
 
   // From a change's stamp to the centre of its edge in the output, in samples:
-  // one device buffer, a margin for early callbacks, and the step's half width.
+  // one device buffer, a margin for early callbacks, the step's half width,
+  // and for a device that runs fast what it would gain on a note.
   double LatencySamples() const;
 
  private:
