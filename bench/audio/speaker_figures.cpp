@@ -322,6 +322,8 @@ void RealDevice() {
   std::printf("    %zu changes: latency to the callback writing their first sample: min %.2f, median %.2f, mean %.2f,"
               " max %.2f ms (target under 10); late changes %d\n",
               l.size(), l.front(), l[l.size() / 2], sum / l.size(), l.back(), source.late_);
+  std::printf("    scheduled latency after the notes: %.2f ms (what a device running off its nominal rate adds included)\n",
+              source.renderer_->LatencySamples() * 1000 / source.rate_);
   std::printf("    callback: %.2f us a buffer while notes play (%.4f%% of a core), %.2f us a buffer idle (%.4f%%)\n",
               fill_ns_notes / 1e3 / fills_notes, 100 * fill_ns_notes / 1e9 / notes_s,
               (source.fill_ns_ - fill0) / 1e3 / std::max(1L, source.fills_ - fills0),
