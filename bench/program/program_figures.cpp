@@ -55,7 +55,7 @@ class PianoHost : public Host {
   }
   void WaitForKey() override { window_->Pump(std::nullopt, true); }
   void SetSpeaker(std::uint32_t divisor) override {
-    {
+    if (recording) {
       std::lock_guard lock(mutex);
       (divisor ? tones_on : tones_off).push_back(Clock::now());
     }
@@ -68,6 +68,7 @@ class PianoHost : public Host {
   void CloseSpeaker() { speaker_.reset(); }
 
   std::mutex mutex;
+  bool recording = true;
   std::vector<Clock::time_point> tones_on, tones_off;
 
  private:
@@ -170,16 +171,21 @@ int main(int argc, char** argv) {
   std::int16_t driver = 0, mode = 0;
   InitGraph(driver, mode, DriverPath);
   SpeedCoef = 0;
-  const std::size_t blocks_before = LiveHeapBlocks();
-  const std::size_t bytes_before = mallinfo2().uordblks;
-  for (int i = 0; i < 10000; ++i) PlayNote(650, 515, 278);
-  const std::size_t blocks_after = LiveHeapBlocks();
-  const std::size_t bytes_after = mallinfo2().uordblks;
+  host.recording = false;  // the figures' own records would grow the heap
+  // Two rounds: what the first leaves behind once (buffers growing to their
+  // size) the second must not add to.
+  for (int round = 1; round <= 2; ++round) {
+    const std::size_t blocks_before = LiveHeapBlocks();
+    const std::size_t bytes_before = mallinfo2().uordblks;
+    for (int i = 0; i < 10000; ++i) PlayNote(650, 515, 278);
+    const std::size_t blocks_after = LiveHeapBlocks();
+    const std::size_t bytes_after = mallinfo2().uordblks;
+    std::printf("round %d of 10,000 notes: live heap blocks %zu -> %zu, heap bytes in use %zu -> %zu (%+lld)\n",
+                round, blocks_before, blocks_after, bytes_before, bytes_after,
+                static_cast<long long>(bytes_after) - static_cast<long long>(bytes_before));
+  }
   CloseGraph();
   host.CloseSpeaker();
-  std::printf("live heap blocks before/after 10,000 notes: %zu / %zu\n", blocks_before, blocks_after);
-  std::printf("heap bytes in use before/after 10,000 notes: %zu / %zu (%+lld)\n", bytes_before, bytes_after,
-              static_cast<long long>(bytes_after) - static_cast<long long>(bytes_before));
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory: %.1f MB\n", usage.ru_maxrss / 1024.0);

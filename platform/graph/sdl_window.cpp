@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/graph/window_keys.h"
 #include "platform/keyboard.h"
@@ -130,9 +131,14 @@ class SdlWindowImpl final : public SdlWindow {
       if (deadline) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= *deadline) return;
-        // Rounded up: waking early would only spin round the loop.
-        timeout = static_cast<int>(
-            std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count());
+        // Whole milliseconds of event wait, then the last fraction slept to
+        // the deadline itself: a note keeps its length to the microsecond
+        // without spinning round the loop.
+        timeout = static_cast<int>(std::chrono::floor<std::chrono::milliseconds>(*deadline - now).count());
+        if (timeout == 0) {
+          std::this_thread::sleep_until(*deadline);
+          continue;
+        }
       }
       if (!window_) {
         Keyboard().WaitUntil(deadline);
