@@ -19,7 +19,7 @@
 #include "platform/console.h"
 #include "platform/graph/graph.h"
 #include "platform/graph/sdl_window.h"
-#include "platform/host.h"
+#include "platform/real/real_host.h"
 #include "platform/keyboard.h"
 
 extern char** environ;
@@ -33,29 +33,16 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // The real host's window and waits; notes note when their blanked box is
 // on the screen.
-class WindowHost : public Host {
+class WindowHost : public RealHost {
  public:
-  int TextRows() override { return 25; }
-  int TextColumns() override { return 80; }
-  TextView* Terminal() override { return nullptr; }
-  TimeOfDay LocalTime() override { return {}; }
+  WindowHost() : RealHost(nullptr, nullptr, SdlWindow::Create()) {}
   void Sleep(std::uint32_t ms) override {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    window_->Present();
+    Present();
     last_sleep_presented = Clock::now();
-    window_->Pump(deadline, false);
+    RealHost::Sleep(ms);
   }
-  void WaitForKey() override { window_->Pump(std::nullopt, true); }
-  void SetSpeaker(std::uint32_t) override {}
-  bool DetectDisplay() override { return window_->DisplayAvailable(); }
-  bool OpenDisplay(const Framebuffer& fb) override { return window_->Open(fb); }
-  void Present() override { window_->Present(); }
-  void CloseDisplay() override { window_->Close(); }
 
   Clock::time_point last_sleep_presented;
-
- private:
-  std::unique_ptr<SdlWindow> window_ = SdlWindow::Create();
 };
 
 void Open() {

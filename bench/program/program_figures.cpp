@@ -29,7 +29,7 @@
 #include "platform/graph/graph.h"
 #include "platform/graph/sdl_window.h"
 #include "platform/heap.h"
-#include "platform/host.h"
+#include "platform/real/real_host.h"
 #include "platform/keyboard.h"
 #include "tests/audio/tone_analysis.h"
 
@@ -42,38 +42,21 @@ constexpr int kNotes = 50;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The real host's window, waits and speaker, without a terminal; it notes
-// when each tone is switched on.
-class PianoHost : public Host {
+// when each tone is switched on and off.
+class PianoHost : public RealHost {
  public:
-  int TextRows() override { return 25; }
-  int TextColumns() override { return 80; }
-  TextView* Terminal() override { return nullptr; }
-  TimeOfDay LocalTime() override { return {}; }
-  void Sleep(std::uint32_t ms) override {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    if (window_->IsOpen()) window_->Pump(deadline, false);
-  }
-  void WaitForKey() override { window_->Pump(std::nullopt, true); }
+  PianoHost() : RealHost(nullptr, SdlSpeaker::Open(), SdlWindow::Create()) {}
   void SetSpeaker(std::uint32_t divisor) override {
     if (recording) {
       std::lock_guard lock(mutex);
       (divisor ? tones_on : tones_off).push_back(Clock::now());
     }
-    speaker_->Set(divisor);
+    RealHost::SetSpeaker(divisor);
   }
-  bool DetectDisplay() override { return window_->DisplayAvailable(); }
-  bool OpenDisplay(const Framebuffer& fb) override { return window_->Open(fb); }
-  void Present() override { window_->Present(); }
-  void CloseDisplay() override { window_->Close(); }
-  void CloseSpeaker() { speaker_.reset(); }
 
   std::mutex mutex;
   bool recording = true;
   std::vector<Clock::time_point> tones_on, tones_off;
-
- private:
-  std::unique_ptr<SdlSpeaker> speaker_ = SdlSpeaker::Open();
-  std::unique_ptr<SdlWindow> window_ = SdlWindow::Create();
 };
 
 struct Press {

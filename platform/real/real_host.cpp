@@ -11,10 +11,14 @@ RealHost::RealHost()
     // The terminal comes first: it sets the signal mask every later thread inherits.
     : terminal_(Terminal::Open()), speaker_(SdlSpeaker::Open()), window_(SdlWindow::Create()) {}
 
+RealHost::RealHost(std::unique_ptr<zodaruv::Terminal> terminal, std::unique_ptr<SdlSpeaker> speaker,
+                   std::unique_ptr<SdlWindow> window)
+    : terminal_(std::move(terminal)), speaker_(std::move(speaker)), window_(std::move(window)) {}
+
 RealHost::~RealHost() {
   window_.reset();
   speaker_.reset();
-  terminal_->Restore();
+  if (terminal_) terminal_->Restore();
 }
 
 TimeOfDay RealHost::LocalTime() {

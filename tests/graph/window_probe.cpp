@@ -12,40 +12,29 @@
 #include "platform/graph/graph.h"
 #include "platform/graph/sdl_window.h"
 #include "platform/heap.h"
-#include "platform/host.h"
+#include "platform/real/real_host.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 
 namespace zodaruv {
 namespace {
 
-// The real host's window and waits, with no terminal and no sound.
-class WindowHost : public Host {
+// The real host's window and waits, with no terminal and no sound; says
+// when it first waits for a key, so the script knows the picture is up.
+class WindowHost : public RealHost {
  public:
-  int TextRows() override { return 25; }
-  int TextColumns() override { return 80; }
-  TextView* Terminal() override { return nullptr; }
-  TimeOfDay LocalTime() override { return {}; }
-  void Sleep(std::uint32_t ms) override {
-    window_->Pump(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), false);
-  }
+  WindowHost() : RealHost(nullptr, nullptr, SdlWindow::Create()) {}
   void WaitForKey() override {
     if (!said_waiting_) {
-      window_->Present();
+      Present();
       std::printf("waiting\n");
       std::fflush(stdout);
       said_waiting_ = true;
     }
-    window_->Pump(std::nullopt, true);
+    RealHost::WaitForKey();
   }
-  void SetSpeaker(std::uint32_t) override {}
-  bool DetectDisplay() override { return window_->DisplayAvailable(); }
-  bool OpenDisplay(const Framebuffer& fb) override { return window_->Open(fb); }
-  void Present() override { window_->Present(); }
-  void CloseDisplay() override { window_->Close(); }
 
  private:
-  std::unique_ptr<SdlWindow> window_ = SdlWindow::Create();
   bool said_waiting_ = false;
 };
 
