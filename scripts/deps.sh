@@ -2,9 +2,9 @@
 # Installs what building, running and testing zodaruv need on Debian 12.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libxtst-dev libgtest-dev libbenchmark-dev
+  build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libxtst-dev libgtest-dev
   hershey-fonts-data console-setup-linux
-  xvfb xdotool x11-utils tmux libfaketime faketime imagemagick sox python3
+  xvfb xdotool tmux libfaketime imagemagick
 )
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
