@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "piano/key_map.h"
 #include "platform/console.h"
+#include "platform/graph/bitmap_font.h"
 #include "platform/graph/graph.h"
 #include "platform/headless/headless_host.h"
 #include "platform/speaker.h"
@@ -91,20 +92,28 @@ TEST_F(ProgramTest, ThePictureAsTheFirstNotePlays) {
     EXPECT_EQ(outside, 0) << int(a.colour);
   }
 
-  // Labels at size 2: the k-th of a row 48k pixels right of its x, 16 pixels
-  // wide, blanks between them. The "a" box is black while its note plays.
-  for (const KeyLabelRow& row : KeyLabelRows)
+  // Labels at size 2: the k-th of a row 48k pixels right of its x, each the
+  // font's glyph doubled, in green; blanks between them. The "a" box, black
+  // while its note plays, hides the "A".
+  auto in_a_box = [](int x, int y) { return x >= 48 && x <= 68 && y >= 278 && y <= 298; };
+  const KeyLabelRow rows[] = {
+      {30, 200, "Q  W  E  R  T  Y  U  I  O  P  [  ]"},
+      {50, 280, "A  S  D  F  G  H  J  K  L  ;  '"},
+      {80, 360, "Z  X  C  V  B  N  M  ,  .  /"},
+  };
+  for (const KeyLabelRow& row : rows)
     for (std::size_t k = 0; k < row.text.size(); k += 3) {
+      const auto& glyph = kBitmapFontGlyphs[static_cast<std::uint8_t>(row.text[k])];
       const int x = row.x + static_cast<int>(k) * 16;
-      int cell = 0, gap = 0;
-      for (int y = row.y; y < row.y + 16; ++y) {
-        for (int dx = 0; dx < 16; ++dx) cell += picture.At(x + dx, y) == 2;
-        for (int dx = 16; dx < 48 && k + 1 < row.text.size(); ++dx) gap += picture.At(x + dx, y) != 0;
+      int wrong = 0, gap = 0;
+      for (int dy = 0; dy < 16; ++dy) {
+        for (int dx = 0; dx < 16; ++dx) {
+          const std::uint8_t want = in_a_box(x + dx, row.y + dy) ? 0 : ((glyph[dy / 2] >> (7 - dx / 2)) & 1) * 2;
+          wrong += picture.At(x + dx, row.y + dy) != want;
+        }
+        for (int dx = 16; dx < 48 && k + 1 < row.text.size(); ++dx) gap += picture.At(x + dx, row.y + dy) != 0;
       }
-      const bool under_the_black_box = row.y == 280 && k == 0;
-      if (!under_the_black_box) {
-        EXPECT_GT(cell, 10) << row.text[k];
-      }
+      EXPECT_EQ(wrong, 0) << row.text[k];
       EXPECT_EQ(gap, 0) << row.text[k];
     }
   for (int y = 278; y <= 298; ++y)
