@@ -3,7 +3,7 @@
 # window on an X display (Xvfb) and its speaker going to SDL's disk audio
 # driver. Calibrates for real (about 100 s), plays keys sent to the window,
 # and ends on the credits with the terminal as it was.
-# Usage: program_e2e.sh ZODARUV AUDIO_ANALYSE PICTURE_TOOL
+# Usage: program_e2e.sh ZODARUV AUDIO_ANALYSE PICTURE_TOOL GRAB_WHEN
 set -u
 here=$(dirname "$0")
 . "$here/tmux_lib.sh"
@@ -12,6 +12,7 @@ here=$(dirname "$0")
 zodaruv=$(realpath "$1")
 analyse=$(realpath "$2")
 picture=$(realpath "$3")
+grab_when=$(realpath "$4")
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -41,7 +42,8 @@ GO
 tmux_wait_for "please  wait...10" 30 || exit 1
 tmux_wait_for "Press any key to continue..." 150 || exit 1
 coef=$(tmux_row 13 | cut -c36-45)
-[ "$coef" = "     1.000" ] || fail "the coefficient reads '$coef', not 1.000"
+# The clock counts hundredths, so a real wait may come out a hundredth long.
+[[ "$coef" =~ ^\ {5}(1\.000|0\.999|1\.001)$ ]] || fail "the coefficient reads '$coef', not about 1.000"
 tmux_keys x
 
 window=$(x11_wait_window Zodaruv 20) || exit 1
@@ -56,9 +58,13 @@ read -r wx wy ww wh < <(x11_geometry "$window")
 cp "$work/piano.ppm" "$work/before.expected.ppm"
 x11_screenshot "$work/before.ppm"
 "$picture" compare "$work/before.expected.ppm" "$work/before.ppm" "$wx" "$wy" 2 || fail "the piano picture differs"
+# The screen is taken the moment the box turns black, so the check holds on a
+# slow machine too; then the whole of it must be the note's picture.
+"$grab_when" $((wx + 2 * 40)) $((wy + 2 * 207)) 000000 "$work/note.shot.ppm" 2 &
+grabber=$!
+sleep 0.1
 xdotool key q
-sleep 0.08
-x11_screenshot "$work/note.shot.ppm"
+wait "$grabber" || fail "the q box never turned black on the screen"
 "$picture" compare "$work/note.ppm" "$work/note.shot.ppm" "$wx" "$wy" 2 || fail "the picture during q's note differs"
 sleep 0.4
 x11_screenshot "$work/after.ppm"
