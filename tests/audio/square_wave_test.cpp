@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -28,6 +30,7 @@ std::vector<float> Render(SquareWave& wave, int frames) {
 struct KeyTone {
   std::uint16_t hz;
   int rate;
+  friend void PrintTo(const KeyTone& tone, std::ostream* out) { *out << tone.hz << " Hz at " << tone.rate; }
 };
 
 class KeyMapPeriod : public ::testing::TestWithParam<KeyTone> {};
