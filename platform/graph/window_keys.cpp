@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/pc_keys.h"
+
 namespace zodaruv {
 namespace {
 
@@ -11,49 +13,41 @@ using Kind = WindowKeyDown::Kind;
 WindowKeyDown Code(std::uint8_t ch) { return {Kind::kKey, CharKey(ch)}; }
 WindowKeyDown Scan(std::uint8_t scan) { return {Kind::kKey, ScanKey(scan)}; }
 
-struct NavCodes {
+struct NavKey {
   SDL_Scancode key, keypad;
-  std::uint8_t plain, ctrl, alt;
+  PcKey pc;
 };
-constexpr std::array<NavCodes, 10> kNavKeys = {{
-    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, 71, 119, 151},
-    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, 72, 141, 152},
-    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, 73, 132, 153},
-    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, 75, 115, 155},
-    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, 77, 116, 157},
-    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, 79, 117, 159},
-    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, 80, 145, 160},
-    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, 81, 118, 161},
-    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, 82, 146, 162},
-    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, 83, 147, 163},
+constexpr std::array<NavKey, 10> kNavKeys = {{
+    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, PcKey::kHome},
+    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, PcKey::kUp},
+    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, PcKey::kPgUp},
+    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, PcKey::kLeft},
+    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, PcKey::kRight},
+    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, PcKey::kEnd},
+    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, PcKey::kDown},
+    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, PcKey::kPgDn},
+    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, PcKey::kIns},
+    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, PcKey::kDel},
 }};
 
-// The PC scan code of the key at this place of the keyboard, for Alt+key.
-std::optional<std::uint8_t> AltScanCode(SDL_Scancode sc) {
-  static constexpr char kTopRow[] = "qwertyuiop", kHomeRow[] = "asdfghjkl", kBottomRow[] = "zxcvbnm";
-  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-    const char letter = static_cast<char>('a' + (sc - SDL_SCANCODE_A));
-    for (int i = 0; kTopRow[i]; ++i)
-      if (kTopRow[i] == letter) return static_cast<std::uint8_t>(16 + i);
-    for (int i = 0; kHomeRow[i]; ++i)
-      if (kHomeRow[i] == letter) return static_cast<std::uint8_t>(30 + i);
-    for (int i = 0; kBottomRow[i]; ++i)
-      if (kBottomRow[i] == letter) return static_cast<std::uint8_t>(44 + i);
-  }
+// The character the key at this place types on a US keyboard: Alt+key is
+// named by the key's place, whatever the user's layout.
+std::optional<std::uint8_t> UsCharacterAt(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<std::uint8_t>('a' + (sc - SDL_SCANCODE_A));
   // SDL numbers 1 ... 9, 0 in a row.
-  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return static_cast<std::uint8_t>(120 + (sc - SDL_SCANCODE_1));
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return static_cast<std::uint8_t>("1234567890"[sc - SDL_SCANCODE_1]);
   switch (sc) {
-    case SDL_SCANCODE_MINUS: return 130;
-    case SDL_SCANCODE_EQUALS: return 131;
-    case SDL_SCANCODE_LEFTBRACKET: return 26;
-    case SDL_SCANCODE_RIGHTBRACKET: return 27;
-    case SDL_SCANCODE_SEMICOLON: return 39;
-    case SDL_SCANCODE_APOSTROPHE: return 40;
-    case SDL_SCANCODE_GRAVE: return 41;
-    case SDL_SCANCODE_BACKSLASH: return 43;
-    case SDL_SCANCODE_COMMA: return 51;
-    case SDL_SCANCODE_PERIOD: return 52;
-    case SDL_SCANCODE_SLASH: return 53;
+    case SDL_SCANCODE_MINUS: return '-';
+    case SDL_SCANCODE_EQUALS: return '=';
+    case SDL_SCANCODE_LEFTBRACKET: return '[';
+    case SDL_SCANCODE_RIGHTBRACKET: return ']';
+    case SDL_SCANCODE_SEMICOLON: return ';';
+    case SDL_SCANCODE_APOSTROPHE: return '\'';
+    case SDL_SCANCODE_GRAVE: return '`';
+    case SDL_SCANCODE_BACKSLASH: return '\\';
+    case SDL_SCANCODE_COMMA: return ',';
+    case SDL_SCANCODE_PERIOD: return '.';
+    case SDL_SCANCODE_SLASH: return '/';
     default: return std::nullopt;
   }
 }
@@ -85,19 +79,13 @@ WindowKeyDown TranslateKeyDown(const SDL_Keysym& k) {
 
   if (sc == SDL_SCANCODE_PAUSE || k.sym == SDLK_PAUSE) return ctrl ? WindowKeyDown{Kind::kBreak, {}} : WindowKeyDown{};
 
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
-    const int i = sc - SDL_SCANCODE_F1;
-    return Scan(static_cast<std::uint8_t>((alt ? 104 : ctrl ? 94 : shift ? 84 : 59) + i));
-  }
-  if (sc == SDL_SCANCODE_F11 || sc == SDL_SCANCODE_F12) {
-    const int i = sc - SDL_SCANCODE_F11;
-    return Scan(static_cast<std::uint8_t>((alt ? 139 : ctrl ? 137 : shift ? 135 : 133) + i));
-  }
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
+    return Scan(PcScanCode(FunctionKey(1 + (sc - SDL_SCANCODE_F1)), shift, ctrl, alt));
 
   // The keypad's digits are cursor keys while Num Lock is off.
   const bool num_lock = k.mod & KMOD_NUM;
-  for (const NavCodes& nav : kNavKeys)
-    if (sc == nav.key || (sc == nav.keypad && !num_lock)) return Scan(alt ? nav.alt : ctrl ? nav.ctrl : nav.plain);
+  for (const NavKey& nav : kNavKeys)
+    if (sc == nav.key || (sc == nav.keypad && !num_lock)) return Scan(PcScanCode(nav.pc, shift, ctrl, alt));
 
   switch (sc) {
     case SDL_SCANCODE_ESCAPE: return alt ? Scan(1) : Code(27);
@@ -109,7 +97,8 @@ WindowKeyDown TranslateKeyDown(const SDL_Keysym& k) {
   }
 
   if (alt) {
-    if (const auto scan = AltScanCode(sc)) return Scan(*scan);
+    if (const auto ch = UsCharacterAt(sc))
+      if (const auto scan = AltScanCode(*ch)) return Scan(*scan);
     return {};
   }
   if (ctrl) {

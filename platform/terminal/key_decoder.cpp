@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/pc_keys.h"
+
 namespace zodaruv {
 namespace {
 
@@ -12,61 +14,9 @@ constexpr std::size_t kMaxParams = 16;
 // Modifier bits as xterm numbers them (its parameter is 1 + these).
 enum : int { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
 
-enum class Named { kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-                   kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel };
-
-struct ScanCodes {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-
-// Indexed by Named. The grey keys have no Shift code of their own on the PC.
-constexpr ScanCodes kScanCodes[] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113},  {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 151}, {72, 72, 141, 152},  {73, 73, 132, 153},  {75, 75, 115, 155},
-    {77, 77, 116, 157}, {79, 79, 117, 159},  {80, 80, 145, 160},  {81, 81, 118, 161},
-    {82, 82, 146, 162}, {83, 83, 147, 163},
-};
-
 // As the BIOS decides: Alt over Ctrl over Shift.
-Key Scan(Named key, int mods) {
-  const ScanCodes& codes = kScanCodes[static_cast<int>(key)];
-  if (mods & (kAlt | kMeta)) return ScanKey(codes.alt);
-  if (mods & kCtrl) return ScanKey(codes.ctrl);
-  if (mods & kShift) return ScanKey(codes.shift);
-  return ScanKey(codes.plain);
-}
-
-// The scan code of the key that types ch, for Alt held with it (US layout).
-std::optional<std::uint8_t> AltScan(std::uint8_t ch) {
-  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr std::uint8_t kRowStart[] = {16, 30, 44};
-  static constexpr std::string_view kDigits = "1234567890-=";
-  static constexpr std::string_view kShiftedDigits = "!@#$%^&*()_+";
-  struct Punct {
-    char plain, shifted;
-    std::uint8_t scan;
-  };
-  static constexpr Punct kPunct[] = {{'[', '{', 26}, {']', '}', 27}, {';', ':', 39}, {'\'', '"', 40},
-                                     {'`', '~', 41}, {'\\', '|', 43}, {',', '<', 51}, {'.', '>', 52},
-                                     {'/', '?', 53}};
-  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
-  for (int row = 0; row < 3; ++row)
-    if (auto at = kRows[row].find(static_cast<char>(ch)); at != std::string_view::npos)
-      return static_cast<std::uint8_t>(kRowStart[row] + at);
-  for (auto digits : {kDigits, kShiftedDigits})
-    if (auto at = digits.find(static_cast<char>(ch)); at != std::string_view::npos)
-      return static_cast<std::uint8_t>(120 + at);
-  for (const Punct& p : kPunct)
-    if (ch == static_cast<std::uint8_t>(p.plain) || ch == static_cast<std::uint8_t>(p.shifted)) return p.scan;
-  switch (ch) {
-    case 8:
-    case 127: return 14;   // Backspace
-    case 13: return 28;    // Enter
-    case 9: return 165;    // Tab
-    default: return std::nullopt;
-  }
+Key Scan(PcKey key, int mods) {
+  return ScanKey(PcScanCode(key, mods & kShift, mods & kCtrl, mods & (kAlt | kMeta)));
 }
 
 // "1;5" -> {1, 5}; empty fields are absent. Private forms ("?..") fail.
@@ -95,38 +45,38 @@ std::optional<int> Modifiers(int param) {
   return param - 1;
 }
 
-std::optional<Named> LetterKey(char final_byte) {
+std::optional<PcKey> LetterKey(char final_byte) {
   switch (final_byte) {
-    case 'A': return Named::kUp;
-    case 'B': return Named::kDown;
-    case 'C': return Named::kRight;
-    case 'D': return Named::kLeft;
-    case 'H': return Named::kHome;
-    case 'F': return Named::kEnd;
-    case 'P': return Named::kF1;
-    case 'Q': return Named::kF2;
-    case 'R': return Named::kF3;
-    case 'S': return Named::kF4;
+    case 'A': return PcKey::kUp;
+    case 'B': return PcKey::kDown;
+    case 'C': return PcKey::kRight;
+    case 'D': return PcKey::kLeft;
+    case 'H': return PcKey::kHome;
+    case 'F': return PcKey::kEnd;
+    case 'P': return PcKey::kF1;
+    case 'Q': return PcKey::kF2;
+    case 'R': return PcKey::kF3;
+    case 'S': return PcKey::kF4;
     default: return std::nullopt;
   }
 }
 
 struct TildeKey {
   int number;
-  Named key;
+  PcKey key;
   int mods;
 };
 
 // CSI n ~ of xterm, the VT220 and the Linux console, and rxvt's 7 and 8 for
 // Home and End; 25 to 34 are Shift+F3 to F10 on the Linux console and rxvt.
 constexpr TildeKey kTildeKeys[] = {
-    {1, Named::kHome, 0},    {2, Named::kIns, 0},     {3, Named::kDel, 0},     {4, Named::kEnd, 0},
-    {5, Named::kPgUp, 0},    {6, Named::kPgDn, 0},    {7, Named::kHome, 0},    {8, Named::kEnd, 0},
-    {11, Named::kF1, 0},     {12, Named::kF2, 0},     {13, Named::kF3, 0},     {14, Named::kF4, 0},
-    {15, Named::kF5, 0},     {17, Named::kF6, 0},     {18, Named::kF7, 0},     {19, Named::kF8, 0},
-    {20, Named::kF9, 0},     {21, Named::kF10, 0},    {23, Named::kF11, 0},    {24, Named::kF12, 0},
-    {25, Named::kF3, kShift}, {26, Named::kF4, kShift}, {28, Named::kF5, kShift}, {29, Named::kF6, kShift},
-    {31, Named::kF7, kShift}, {32, Named::kF8, kShift}, {33, Named::kF9, kShift}, {34, Named::kF10, kShift},
+    {1, PcKey::kHome, 0},    {2, PcKey::kIns, 0},     {3, PcKey::kDel, 0},     {4, PcKey::kEnd, 0},
+    {5, PcKey::kPgUp, 0},    {6, PcKey::kPgDn, 0},    {7, PcKey::kHome, 0},    {8, PcKey::kEnd, 0},
+    {11, PcKey::kF1, 0},     {12, PcKey::kF2, 0},     {13, PcKey::kF3, 0},     {14, PcKey::kF4, 0},
+    {15, PcKey::kF5, 0},     {17, PcKey::kF6, 0},     {18, PcKey::kF7, 0},     {19, PcKey::kF8, 0},
+    {20, PcKey::kF9, 0},     {21, PcKey::kF10, 0},    {23, PcKey::kF11, 0},    {24, PcKey::kF12, 0},
+    {25, PcKey::kF3, kShift}, {26, PcKey::kF4, kShift}, {28, PcKey::kF5, kShift}, {29, PcKey::kF6, kShift},
+    {31, PcKey::kF7, kShift}, {32, PcKey::kF8, kShift}, {33, PcKey::kF9, kShift}, {34, PcKey::kF10, kShift},
 };
 
 std::optional<Key> DecodeCsi(std::string_view params, char final_byte, int mods) {
@@ -195,6 +145,13 @@ void KeyDecoder::StartSequence(State state, bool alt) {
   too_long_ = false;
 }
 
+void KeyDecoder::KeepParam(std::uint8_t b) {
+  if (params_.size() < kMaxParams)
+    params_.push_back(static_cast<char>(b));
+  else
+    too_long_ = true;
+}
+
 void KeyDecoder::FeedByte(std::uint8_t b, std::vector<Key>& out) {
   switch (state_) {
     case State::kGround:
@@ -212,7 +169,7 @@ void KeyDecoder::FeedByte(std::uint8_t b, std::vector<Key>& out) {
         return;
       }
       state_ = State::kGround;
-      if (auto scan = AltScan(b)) {
+      if (auto scan = AltScanCode(b)) {
         out.push_back(ScanKey(*scan));
         return;
       }
@@ -233,13 +190,7 @@ void KeyDecoder::FeedByte(std::uint8_t b, std::vector<Key>& out) {
         return;
       }
       // rxvt ends its Shift forms with '$', which is otherwise an intermediate.
-      if ((b >= 0x20 && b <= 0x3F && b != '$')) {
-        if (params_.size() < kMaxParams)
-          params_.push_back(static_cast<char>(b));
-        else
-          too_long_ = true;
-        return;
-      }
+      if ((b >= 0x20 && b <= 0x3F && b != '$')) return KeepParam(b);
       if (IsFinalByte(b) || b == '$') return Finish(b, out);
       // A control byte breaks the sequence off: what came is dropped.
       state_ = State::kGround;
@@ -248,20 +199,14 @@ void KeyDecoder::FeedByte(std::uint8_t b, std::vector<Key>& out) {
     case State::kCsiLinux:
       state_ = State::kGround;
       if (b >= 'A' && b <= 'E') {
-        out.push_back(Scan(static_cast<Named>(static_cast<int>(Named::kF1) + (b - 'A')), alt_ ? kAlt : 0));
+        out.push_back(Scan(FunctionKey(1 + (b - 'A')), alt_ ? kAlt : 0));
         return;
       }
       if (IsFinalByte(b)) return;
       return FeedByte(b, out);
 
     case State::kSs3:
-      if ((b >= '0' && b <= '9') || b == ';') {
-        if (params_.size() < kMaxParams)
-          params_.push_back(static_cast<char>(b));
-        else
-          too_long_ = true;
-        return;
-      }
+      if ((b >= '0' && b <= '9') || b == ';') return KeepParam(b);
       if (IsFinalByte(b)) return Finish(b, out);
       state_ = State::kGround;
       return FeedByte(b, out);
@@ -297,7 +242,7 @@ void KeyDecoder::TimeoutElapsed(std::vector<Key>& out) {
           out.push_back(ScanKey(1));
           out.push_back(CharKey(static_cast<std::uint8_t>(introducer)));
         } else {
-          out.push_back(ScanKey(*AltScan(static_cast<std::uint8_t>(introducer))));
+          out.push_back(ScanKey(*AltScanCode(static_cast<std::uint8_t>(introducer))));
         }
       }
       break;

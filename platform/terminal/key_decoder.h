@@ -31,6 +31,7 @@ class KeyDecoder {
 
   void FeedByte(std::uint8_t byte, std::vector<Key>& out);
   void StartSequence(State state, bool alt);
+  void KeepParam(std::uint8_t byte);
   void Finish(std::uint8_t final_byte, std::vector<Key>& out);
 
   State state_ = State::kGround;
