@@ -249,17 +249,25 @@ double WaitUntilSettled(const SdlAudioOutput& output, std::chrono::steady_clock:
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The device opened as the speaker opens it, timed: how long the caller
+// waits, and when the opening thread has finished.
+struct TimedDevice {
+  ToneQueue queue;
+  MeasuredSource source{queue};
+  std::chrono::steady_clock::time_point begin = std::chrono::steady_clock::now();
+  SdlAudioOutput output{source};
+  double constructed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  double settled = WaitUntilSettled(output, begin);
+};
+
 void StartUpWithDefaultDriver() {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   std::printf("3a. Start-up with %s\n", driver ? driver : "the machine's default audio (SDL_AUDIODRIVER unset)");
-  ToneQueue queue;
-  MeasuredSource source(queue);
-  const auto begin = std::chrono::steady_clock::now();
-  SdlAudioOutput output(source);
-  const double constructed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-  const double settled = WaitUntilSettled(output, begin);
-  std::printf("    the caller waits %.2f ms; the device is %s after %.2f ms (on its own thread)\n\n", constructed,
-              output.CurrentState() == SdlAudioOutput::State::kRunning ? "running" : "given up, silent", settled);
+  TimedDevice device;
+  std::printf("    the caller waits %.2f ms; the device is %s after %.2f ms (on its own thread)\n\n",
+              device.constructed,
+              device.output.CurrentState() == SdlAudioOutput::State::kRunning ? "running" : "given up, silent",
+              device.settled);
 }
 
 void RealDevice() {
@@ -268,13 +276,11 @@ void RealDevice() {
   setenv("SDL_DISKAUDIODELAY", "5", 0);
   std::printf("3b. Real SDL device: SDL_AUDIODRIVER=%s SDL_DISKAUDIOFILE=%s SDL_DISKAUDIODELAY=%s\n",
               std::getenv("SDL_AUDIODRIVER"), std::getenv("SDL_DISKAUDIOFILE"), std::getenv("SDL_DISKAUDIODELAY"));
-  ToneQueue queue;
-  MeasuredSource source(queue);
-  const auto begin = std::chrono::steady_clock::now();
-  SdlAudioOutput output(source);
-  const double constructed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-  const double settled = WaitUntilSettled(output, begin);
-  if (output.CurrentState() != SdlAudioOutput::State::kRunning) {
+  TimedDevice device;
+  ToneQueue& queue = device.queue;
+  MeasuredSource& source = device.source;
+  const double constructed = device.constructed, settled = device.settled;
+  if (device.output.CurrentState() != SdlAudioOutput::State::kRunning) {
     std::printf("    no device (%.2f ms to give up)\n", settled);
     return;
   }

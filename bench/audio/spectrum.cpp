@@ -5,17 +5,10 @@
 #include <numbers>
 #include <utility>
 
+#include "platform/audio/kaiser_window.h"
+
 namespace zodaruv {
 namespace {
-
-double BesselI0(double x) {
-  double sum = 1, term = 1;
-  for (int k = 1; k < 200 && term > 1e-18 * sum; ++k) {
-    term *= (x / (2 * k)) * (x / (2 * k));
-    sum += term;
-  }
-  return sum;
-}
 
 void Fft(std::vector<std::complex<double>>& a) {
   const std::size_t n = a.size();
@@ -47,7 +40,7 @@ std::vector<double> MagnitudeSpectrum(const std::vector<float>& x) {
   double gain = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double r = 2.0 * i / (n - 1) - 1;
-    const double w = BesselI0(kBeta * std::sqrt(std::max(0.0, 1 - r * r))) / BesselI0(kBeta);
+    const double w = KaiserWindow(r, kBeta);
     a[i] = x[i] * w;
     gain += w;
   }

@@ -4,6 +4,8 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/audio/kaiser_window.h"
+
 namespace zodaruv {
 namespace {
 
@@ -12,19 +14,10 @@ namespace {
 constexpr double kCutoff = 0.44;
 constexpr double kKaiserBeta = 9.0;
 
-double BesselI0(double x) {
-  double sum = 1, term = 1;
-  for (int k = 1; k < 64 && term > 1e-17 * sum; ++k) {
-    term *= (x / (2 * k)) * (x / (2 * k));
-    sum += term;
-  }
-  return sum;
-}
-
 double Kernel(double x) {
   const double r = x / kStepHalfWidth;
   if (r <= -1 || r >= 1) return 0;
-  const double window = BesselI0(kKaiserBeta * std::sqrt(1 - r * r)) / BesselI0(kKaiserBeta);
+  const double window = KaiserWindow(r, kKaiserBeta);
   const double arg = 2 * kCutoff * x;
   const double sinc = arg == 0 ? 1 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
   return 2 * kCutoff * sinc * window;

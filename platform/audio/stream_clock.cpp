@@ -45,7 +45,10 @@ void StreamClock::UpdateExtraLead(int n) {
   const Callback& oldest = recent_[seen_ % kRemembered];
   const std::int64_t middle = (newest.at_ns + oldest.at_ns) / 2;
   double old_max = -1e300, new_max = -1e300;
-  for (const Callback& c : recent_) (c.at_ns < middle ? old_max : new_max) = std::max(c.at_ns < middle ? old_max : new_max, c.early);
+  for (const Callback& c : recent_) {
+    double& half_max = c.at_ns < middle ? old_max : new_max;
+    half_max = std::max(half_max, c.early);
+  }
   const double span_ns = (newest.at_ns - oldest.at_ns) / 2.0;
   if (span_ns <= 0) return;
   constexpr double kNoteNs = 250e6, kMaxLeadS = 0.02, kStepS = 0.0005;

@@ -18,14 +18,15 @@ void HeadlessHost::SetTimeOfDay(TimeOfDay t) {
   start_ms_ = ((t.hours * 60.0 + t.minutes) * 60.0 + t.seconds) * 1000.0 + t.hundredths * 10.0 - now_ms_;
 }
 
-void HeadlessHost::TypeAt(double at_ms, Key key) {
-  script_.push_back({at_ms, key});
-  std::stable_sort(script_.begin(), script_.end(), [](const Event& a, const Event& b) { return a.at_ms < b.at_ms; });
-}
+void HeadlessHost::TypeAt(double at_ms, Key key) { Schedule({at_ms, key}); }
 
-void HeadlessHost::BreakAt(double at_ms) {
-  script_.push_back({at_ms, std::nullopt});
-  std::stable_sort(script_.begin(), script_.end(), [](const Event& a, const Event& b) { return a.at_ms < b.at_ms; });
+void HeadlessHost::BreakAt(double at_ms) { Schedule({at_ms, std::nullopt}); }
+
+void HeadlessHost::Schedule(Event event) {
+  // After every event at the same moment or earlier: the script keeps the order it was typed in.
+  const auto later = std::upper_bound(script_.begin(), script_.end(), event.at_ms,
+                                      [](double at, const Event& e) { return at < e.at_ms; });
+  script_.insert(later, event);
 }
 
 TimeOfDay HeadlessHost::LocalTime() {

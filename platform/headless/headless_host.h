@@ -69,6 +69,7 @@ class HeadlessHost : public Host {
     double at_ms;
     std::optional<Key> key;  // none: the break
   };
+  void Schedule(Event event);
   void Advance(double to_ms);
 
   int rows_, columns_;
