@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "app/program.h"
-#include "platform/real/real_host.h"
+#include "platform/backends/desktop/desktop_host.h"
 
 int main() {
-  std::unique_ptr<zodaruv::RealHost> host;
+  std::unique_ptr<zodaruv::DesktopHost> host;
   try {
-    host = std::make_unique<zodaruv::RealHost>();
+    host = std::make_unique<zodaruv::DesktopHost>();
   } catch (const zodaruv::NoTerminal& error) {
     std::fprintf(stderr, "zodaruv: %s\n", error.what());
     return 1;

@@ -4,11 +4,10 @@
 #include "piano/note.h"
 #include "platform/console.h"
 #include "platform/graph/graph.h"
+#include "platform/keys/pc_keys.h"
 
 namespace zodaruv {
 namespace {
-
-constexpr std::uint8_t kEsc = 27;
 
 void DrawPicture() {
   ClearDevice();
@@ -40,7 +39,7 @@ void PlayPiano() {
   do {
     code = ReadChar();
     if (const KeyEntry* key = FindKey(code)) PlayNote(key->Frequency, key->BoxX, key->BoxY);
-  } while (code != kEsc);
+  } while (code != kEscChar);
   CloseGraph();
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/host.h"
-#include "platform/keyboard.h"
+#include "platform/key_buffer.h"
 #include "platform/program_end.h"
 
 namespace zodaruv {
@@ -17,7 +17,7 @@ std::unique_ptr<TextScreen> screen;
 std::optional<std::uint8_t> pending_scan;
 
 void CheckBreak() {
-  KeyBuffer& keys = Keyboard();
+  KeyBuffer& keys = TheHost().Keys();
   if (!keys.BreakRaised()) return;
   keys.Clear();
   keys.ClearBreak();
@@ -67,7 +67,7 @@ void StartConsole() {
   // The cell under the cursor cannot be read back from a terminal; the PC's
   // usual light grey on black stands in for it.
   screen->SetAttribute(0x07);
-  screen->SetView(host.Terminal());
+  screen->SetView(host.ConsoleView());
   pending_scan.reset();
 }
 
@@ -96,7 +96,7 @@ std::uint8_t ReadChar() {
   }
   for (;;) {
     CheckBreak();
-    if (auto key = Keyboard().Pop()) {
+    if (auto key = TheHost().Keys().Pop()) {
       if (key->ch == 0) pending_scan = key->scan;
       return key->ch;
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_screen.h"
+#include "platform/text/text_screen.h"
 
 namespace zodaruv {
 

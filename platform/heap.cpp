@@ -1,17 +1,15 @@
 #include "platform/heap.h"
 
-#include <new>
-
+#include "platform/host.h"
 #include "platform/program_end.h"
 
 namespace zodaruv {
 namespace {
 std::size_t live_blocks = 0;
-bool exhausted = false;
 }  // namespace
 
-void* GetMem(std::size_t size, std::source_location site) {
-  void* block = exhausted ? nullptr : ::operator new(size, std::nothrow);
+void* GetMem(std::size_t size, SourceSite site) {
+  void* block = TheHost().AllocateBlock(size);
   if (block == nullptr) RunTimeError(203, site);
   ++live_blocks;
   return block;
@@ -19,11 +17,10 @@ void* GetMem(std::size_t size, std::source_location site) {
 
 void FreeMem(void* block) {
   if (block == nullptr) return;
-  ::operator delete(block);
+  TheHost().FreeBlock(block);
   --live_blocks;
 }
 
 std::size_t LiveHeapBlocks() { return live_blocks; }
-void SetHeapExhausted(bool value) { exhausted = value; }
 
 }  // namespace zodaruv

@@ -1,9 +1,15 @@
-// The backend the console services and the graphics library run on: the
-// user's terminal, the host clock, SDL audio and an SDL window in the real
-// program; twins with no terminal, window, sound or real waiting in tests.
+// What the console services, the clock, the speaker and the graphics library
+// run on. Each backend folder under platform/backends/ provides one: the
+// desktop (terminal, SDL window, SDL audio), the headless twin for tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "platform/key_buffer.h"
+#include "platform/text/text_view.h"
 
 namespace zodaruv {
 
@@ -16,31 +22,20 @@ struct TimeOfDay {
 
 struct Framebuffer;
 
-// Where the text console's cells are shown. The console keeps its own model
-// of cursor, wrap and scroll and tells the view only the results.
-class TextView {
- public:
-  virtual ~TextView() = default;
-  virtual void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) = 0;
-  // The whole window moves up one row; the new bottom row is blank in attr.
-  virtual void ScrollUp(std::uint8_t attr) = 0;
-  virtual void Clear(std::uint8_t attr) = 0;
-  virtual void MoveCursor(int row, int col) = 0;
-  virtual void Bell() = 0;
-  // End of one console output: everything must be visible when it returns.
-  virtual void Flush() = 0;
-};
-
 class Host {
  public:
   virtual ~Host() = default;
+
+  // Keyboard ---------------------------------------------------------------
+  // The backends push keys and the break here; the console reads them.
+  KeyBuffer& Keys() { return keys_; }
 
   // Text console -----------------------------------------------------------
   // Rows and columns of the console window, taken once at start.
   virtual int TextRows() = 0;
   virtual int TextColumns() = 0;
-  // nullptr: the console is not shown anywhere.
-  virtual TextView* Terminal() = 0;
+  // Where the console is shown; nullptr: nowhere.
+  virtual TextView* ConsoleView() = 0;
 
   // Clock and waits --------------------------------------------------------
   virtual TimeOfDay LocalTime() = 0;
@@ -61,6 +56,16 @@ class Host {
   // The shown picture is brought up to date with fb.
   virtual void Present() = 0;
   virtual void CloseDisplay() = 0;
+
+  // Files and memory -------------------------------------------------------
+  // The host folder that is drive D:, or none.
+  virtual std::optional<std::filesystem::path> DriveD() = 0;
+  // A heap block, or nullptr when none can be had.
+  virtual void* AllocateBlock(std::size_t size);
+  virtual void FreeBlock(void* block);
+
+ private:
+  KeyBuffer keys_;
 };
 
 // The backend in use; set once by the entry (or a test) before anything runs.

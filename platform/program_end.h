@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "platform/source_site.h"
 
 namespace zodaruv {
 
@@ -19,8 +20,8 @@ struct ProgramEnd {
 
 // "Runtime error NNN at SSSS:OOOO." with the location naming the call site.
 [[noreturn]] void RunTimeError(int code,
-                               std::source_location site = std::source_location::current());
+                               SourceSite site = SourceSite::Here());
 
-std::string RunTimeErrorLine(int code, const std::source_location& site);
+std::string RunTimeErrorLine(int code, const SourceSite& site);
 
 }  // namespace zodaruv

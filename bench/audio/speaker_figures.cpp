@@ -26,13 +26,13 @@
 
 #include "bench/audio/spectrum.h"
 #include "piano/key_map.h"
-#include "platform/audio/band_limited_step.h"
-#include "platform/audio/sdl_audio_output.h"
-#include "platform/audio/square_wave.h"
-#include "platform/audio/stream_clock.h"
-#include "platform/audio/tone_renderer.h"
+#include "platform/tone/band_limited_step.h"
+#include "platform/backends/sdl_audio/sdl_audio_output.h"
+#include "platform/tone/square_wave.h"
+#include "platform/tone/stream_clock.h"
+#include "platform/tone/tone_renderer.h"
 #include "platform/speaker.h"
-#include "tests/audio/tone_analysis.h"
+#include "tests/support/tone_analysis.h"
 
 namespace zodaruv {
 namespace {
@@ -128,7 +128,7 @@ TimingFigures SimulatedNotes(int frames, double device_ppm, double max_late_ms, 
     std::uint32_t divisor;
   };
   std::vector<Note> notes;
-  std::vector<SpeakerChange> changes;
+  std::vector<ToneChange> changes;
   for (int k = 0; k < kNotes; ++k) {
     const std::int64_t on = t0 + 500'000'000 + k * 260'000'000LL + static_cast<std::int64_t>(unit(random) * 1e6);
     const std::int64_t off = on + 200'000'000 + static_cast<std::int64_t>(unit(random) * 3e5);
@@ -148,7 +148,7 @@ TimingFigures SimulatedNotes(int frames, double device_ppm, double max_late_ms, 
     const double late_ns = j == 0 ? 0 : unit(random) * 2e5 + (random() % 8 == 0 ? unit(random) * max_late_ms * 1e6 : 0);
     const std::int64_t now = t0 + static_cast<std::int64_t>(j * period_ns + late_ns);
     if (now > end) break;
-    while (pushed < changes.size() && changes[pushed].stamp_ns <= now) queue.Push(changes[pushed++]);
+    while (pushed < changes.size() && changes[pushed].at_ns <= now) queue.Push(changes[pushed++]);
     figures.late += renderer.Render(buffer.data(), frames, now).late;
     out.insert(out.end(), buffer.begin(), buffer.end());
   }
@@ -160,7 +160,7 @@ TimingFigures SimulatedNotes(int frames, double device_ppm, double max_late_ms, 
   for (std::size_t at = 0; at < out.size(); at += SquareWave::kMaxBlock) {
     const int block = static_cast<int>(std::min<std::size_t>(SquareWave::kMaxBlock, out.size() - at));
     for (; next < changes.size(); ++next) {
-      const double place = (changes[next].stamp_ns - t0) * 1e-9 * kRate + lead;
+      const double place = (changes[next].at_ns - t0) * 1e-9 * kRate + lead;
       if (place >= static_cast<double>(at + block)) break;
       ideal.Change(place, changes[next].divisor);
     }

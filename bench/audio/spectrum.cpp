@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-#include "platform/audio/kaiser_window.h"
+#include "platform/tone/kaiser_window.h"
 
 namespace zodaruv {
 namespace {

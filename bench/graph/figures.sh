@@ -12,8 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 real_clock=${2:-}
 cmake --build "$build" --target zodaruv graph_figures >/dev/null || exit 1
-. "$here/../../tests/e2e/tmux_lib.sh"
-. "$here/../../tests/e2e/x11_lib.sh"
+. "$here/../../tests/support/tmux_lib.sh"
+. "$here/../../tests/support/x11_lib.sh"
 
 tmux_start 80 25 "sleep 600"
 x11_start 1280x1024 || exit 1

@@ -18,9 +18,9 @@
 #include "piano/piano.h"
 #include "platform/console.h"
 #include "platform/graph/graph.h"
-#include "platform/graph/sdl_window.h"
-#include "platform/real/real_host.h"
-#include "platform/keyboard.h"
+#include "platform/backends/sdl_window/sdl_window.h"
+#include "platform/backends/desktop/desktop_host.h"
+#include "platform/key_buffer.h"
 
 extern char** environ;
 
@@ -33,13 +33,13 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // The real host's window and waits; notes note when their blanked box is
 // on the screen.
-class WindowHost : public RealHost {
+class WindowHost : public DesktopHost {
  public:
-  WindowHost() : RealHost(nullptr, nullptr, SdlWindow::Create()) {}
+  WindowHost() : DesktopHost({.terminal = false, .speaker = false}) {}
   void Sleep(std::uint32_t ms) override {
     Present();
     last_sleep_presented = Clock::now();
-    RealHost::Sleep(ms);
+    DesktopHost::Sleep(ms);
   }
 
   Clock::time_point last_sleep_presented;
@@ -125,7 +125,7 @@ int Run() {
   constexpr auto kWait = std::chrono::seconds(10);
   std::thread typist([&] {
     std::this_thread::sleep_for(kWait);
-    Keyboard().Push(CharKey('z'));
+    host.Keys().Push(CharKey('z'));
   });
   const double cpu0 = CpuSeconds();
   const auto w0 = Clock::now();

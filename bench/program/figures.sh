@@ -7,7 +7,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 cmake --build "$build" --target program_figures >/dev/null || exit 1
-. "$here/../../tests/e2e/x11_lib.sh"
+. "$here/../../tests/support/x11_lib.sh"
 x11_start 1280x1024 || exit 1
 audio=$(mktemp)
 trap 'x11_cleanup; rm -f "$audio"' EXIT

@@ -24,14 +24,14 @@
 #include "piano/key_map.h"
 #include "piano/note.h"
 #include "piano/piano.h"
-#include "platform/audio/sdl_speaker.h"
+#include "platform/backends/sdl_audio/sdl_speaker.h"
 #include "platform/console.h"
 #include "platform/graph/graph.h"
-#include "platform/graph/sdl_window.h"
+#include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/heap.h"
-#include "platform/real/real_host.h"
-#include "platform/keyboard.h"
-#include "tests/audio/tone_analysis.h"
+#include "platform/backends/desktop/desktop_host.h"
+#include "platform/key_buffer.h"
+#include "tests/support/tone_analysis.h"
 
 namespace zodaruv {
 namespace {
@@ -43,15 +43,15 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // The real host's window, waits and speaker, without a terminal; it notes
 // when each tone is switched on and off.
-class PianoHost : public RealHost {
+class PianoHost : public DesktopHost {
  public:
-  PianoHost() : RealHost(nullptr, SdlSpeaker::Open(), SdlWindow::Create()) {}
+  PianoHost() : DesktopHost({.terminal = false}) {}
   void SetSpeaker(std::uint32_t divisor) override {
     if (recording) {
       std::lock_guard lock(mutex);
       (divisor ? tones_on : tones_off).push_back(Clock::now());
     }
-    RealHost::SetSpeaker(divisor);
+    DesktopHost::SetSpeaker(divisor);
   }
 
   std::mutex mutex;

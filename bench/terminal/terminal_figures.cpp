@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/real/real_host.h"
+#include "platform/backends/desktop/desktop_host.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ void Drain(std::vector<Child*> children, int timeout_ms) {
 
 // The DelayMs measurement, inside a process on the real host.
 int MeasureDelays(const char* out_path) {
-  zodaruv::RealHost host;
+  zodaruv::DesktopHost host;
   zodaruv::UseHost(host);
   zodaruv::StartConsole();
   zodaruv::ClearScreen();

@@ -9,25 +9,6 @@
 namespace zodaruv {
 namespace {
 
-std::optional<std::filesystem::path> executable_directory_override;
-
-std::filesystem::path ExecutableDirectory() {
-  if (executable_directory_override) return *executable_directory_override;
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : exe.parent_path();
-}
-
-std::optional<std::filesystem::path> DriveRoot(char letter) {
-  if (std::toupper(static_cast<unsigned char>(letter)) != 'D') return std::nullopt;
-  const std::filesystem::path exe_dir = ExecutableDirectory();
-  if (exe_dir.empty()) return std::nullopt;
-  std::error_code error;
-  for (const std::filesystem::path& root : {exe_dir / "drive-d", exe_dir / ".." / "share" / "zodaruv" / "drive-d"})
-    if (std::filesystem::is_directory(root, error)) return root;
-  return std::nullopt;
-}
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
@@ -62,11 +43,8 @@ std::vector<std::string_view> SplitFolders(std::string_view path) {
 
 }  // namespace
 
-void SetExecutableDirectoryForTests(const std::filesystem::path& directory) {
-  executable_directory_override = directory;
-}
-
-std::optional<std::filesystem::path> FindDosFile(std::string_view name) {
+std::optional<std::filesystem::path> FindDosFile(std::string_view name,
+                                                 const std::optional<std::filesystem::path>& drive_d) {
   // A host separator or a NUL in a name would reach folders DOS could not.
   if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
     return std::nullopt;
@@ -74,9 +52,8 @@ std::optional<std::filesystem::path> FindDosFile(std::string_view name) {
   std::size_t depth = 0;  // folders entered below the drive root
   bool on_drive = false;
   if (name.size() >= 2 && name[1] == ':') {
-    const auto root = DriveRoot(name[0]);
-    if (!root) return std::nullopt;
-    folder = *root;
+    if (std::toupper(static_cast<unsigned char>(name[0])) != 'D' || !drive_d) return std::nullopt;
+    folder = *drive_d;
     on_drive = true;
     name.remove_prefix(2);
     if (!name.empty() && name.front() == '\\') name.remove_prefix(1);

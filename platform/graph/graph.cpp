@@ -69,8 +69,9 @@ std::string KeepPath(std::string_view path) {
 std::optional<std::vector<std::uint8_t>> LoadLibraryFile(std::string_view name) {
   std::vector<std::string> tries{kept_path + std::string(name)};
   if (!kept_path.empty()) tries.emplace_back(name);
+  const auto drive_d = TheHost().DriveD();
   for (const std::string& dos_name : tries)
-    if (const auto host_path = FindDosFile(dos_name))
+    if (const auto host_path = FindDosFile(dos_name, drive_d))
       if (auto bytes = ReadDataFile(*host_path, graph_files::kMaxFileBytes)) return bytes;
   return std::nullopt;
 }

@@ -6,8 +6,8 @@
 # Usage: program_e2e.sh ZODARUV AUDIO_ANALYSE PICTURE_TOOL GRAB_WHEN
 set -u
 here=$(dirname "$0")
-. "$here/tmux_lib.sh"
-. "$here/x11_lib.sh"
+. "$here/../support/tmux_lib.sh"
+. "$here/../support/x11_lib.sh"
 
 zodaruv=$(realpath "$1")
 analyse=$(realpath "$2")

@@ -1,0 +1,41 @@
+// The graphics screen as an SDL2 window, and its keyboard. Everything here
+// runs on the main thread: no other thread may call SDL.
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "platform/graph/framebuffer.h"
+#include "platform/key_buffer.h"
+
+namespace zodaruv {
+
+class SdlWindow {
+ public:
+  // Keys and the break from the window go into keys; a push from any other
+  // thread wakes the window's waits through a descriptor, not through SDL.
+  explicit SdlWindow(KeyBuffer& keys);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // A real display (not an offscreen or dummy driver) can be had; it stays
+  // connected for the Open that follows.
+  bool DisplayAvailable();
+  bool Open(const Framebuffer& fb);
+  bool IsOpen() const;
+  void Present();
+  void Close();
+
+  // Both present first, then take window events as they come, blocked on
+  // the display's connection and the key buffer: no spinning.
+  void WaitUntil(std::chrono::steady_clock::time_point deadline);
+  // Until a key waits in the buffer or a break is raised.
+  void WaitForKey();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zodaruv

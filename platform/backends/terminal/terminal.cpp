@@ -1,0 +1,227 @@
+#include "platform/backends/terminal/terminal.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/backends/terminal/key_decoder.h"
+#include "platform/backends/terminal/renderer.h"
+#include "platform/backends/terminal/signals.h"
+#include "platform/backends/terminal/tty.h"
+
+namespace zodaruv {
+namespace {
+
+class TtyTerminal final : public Terminal {
+ public:
+  TtyTerminal(KeyBuffer& keys, int fd, int signal_fd)
+      : keys_(keys),
+        fd_(fd),
+        signal_fd_(signal_fd),
+        wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        size_(SizeOf(fd)),
+        renderer_(size_.rows, size_.columns, ColourDepthFrom(std::getenv("COLORTERM"))) {
+    tcgetattr(fd_, &cooked_);
+    std::lock_guard lock(mutex_);
+    EnterLocked();
+  }
+
+  ~TtyTerminal() override {
+    Restore();
+    close(wake_fd_);
+    close(signal_fd_);
+    close(fd_);
+  }
+
+  void StartInput() { input_ = std::thread([this] { InputLoop(); }); }
+
+  int Rows() const override { return size_.rows; }
+  int Columns() const override { return size_.columns; }
+
+  void Restore() override {
+    if (input_.joinable()) {
+      stopping_ = true;
+      const std::uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+      input_.join();
+    }
+    std::lock_guard lock(mutex_);
+    if (restored_) return;
+    LeaveLocked();
+    restored_ = true;
+  }
+
+  void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) override {
+    std::lock_guard lock(mutex_);
+    renderer_.PutCell(row, col, ch, attr);
+  }
+  void ScrollUp(std::uint8_t attr) override {
+    std::lock_guard lock(mutex_);
+    renderer_.ScrollUp(attr);
+  }
+  void Clear(std::uint8_t attr) override {
+    std::lock_guard lock(mutex_);
+    renderer_.Clear(attr);
+  }
+  void MoveCursor(int row, int col) override {
+    std::lock_guard lock(mutex_);
+    renderer_.MoveCursor(row, col);
+  }
+  void Bell() override {
+    std::lock_guard lock(mutex_);
+    renderer_.Bell();
+  }
+  void Flush() override {
+    std::lock_guard lock(mutex_);
+    if (raw_) WriteAll(fd_, renderer_.TakeOutput());
+  }
+
+ private:
+  // Both under mutex_, so that no output is cut in half by a mode change.
+  void EnterLocked() {
+    const termios raw = RawModes(cooked_);
+    tcsetattr(fd_, TCSANOW, &raw);
+    renderer_.Begin();
+    raw_ = true;
+  }
+  void LeaveLocked() {
+    if (!raw_) return;
+    renderer_.End();
+    WriteAll(fd_, renderer_.TakeOutput());
+    tcsetattr(fd_, TCSANOW, &cooked_);
+    raw_ = false;
+  }
+
+  void InputLoop();
+  void OnSignal(int sig);
+
+  KeyBuffer& keys_;
+  const int fd_;
+  const int signal_fd_;
+  const int wake_fd_;
+  const TerminalSize size_;
+  termios cooked_{};
+
+  std::mutex mutex_;
+  Renderer renderer_;
+  bool raw_ = false;
+  bool restored_ = false;
+
+  std::thread input_;
+  std::atomic<bool> stopping_{false};
+};
+
+void TtyTerminal::InputLoop() {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  pollfd fds[3] = {{fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  auto esc_deadline = std::chrono::steady_clock::now();
+  while (!stopping_) {
+    int timeout = -1;
+    if (decoder.Pending()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(esc_deadline - std::chrono::steady_clock::now());
+      timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    const int ready = poll(fds, 3, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (ready == 0) {
+      decoder.TimeoutElapsed(keys);
+    }
+    if (fds[1].revents & POLLIN) {
+      signalfd_siginfo info{};
+      while (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        OnSignal(static_cast<int>(info.ssi_signo));
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char bytes[256];
+      const ssize_t n = read(fd_, bytes, sizeof bytes);
+      if (n > 0) {
+        decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), keys);
+        esc_deadline = std::chrono::steady_clock::now() + kEscTimeout;
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // Hung up. The kernel tells only the session leader at once, and the
+        // rest of the session once the leader exits; a leader that lives on
+        // must not keep us running on a terminal that is gone. The same end
+        // as a SIGHUP, unless that is ignored (nohup).
+        fds[0].fd = -1;
+        if (!IsIgnored(SIGHUP)) OnSignal(SIGHUP);
+      }
+    }
+    for (const Key& key : keys) keys_.Push(key);
+    keys.clear();
+  }
+}
+
+void TtyTerminal::OnSignal(int sig) {
+  switch (sig) {
+    case SIGINT:
+      keys_.RaiseBreak();
+      return;
+    case SIGTSTP: {
+      std::lock_guard lock(mutex_);
+      // Held from before the terminal is given back: if the shell continues
+      // us meanwhile (fg typed quickly, or a SIGTTOU stop while giving the
+      // modes back), its SIGCONT drops the held stop and we do not stop late.
+      RaiseHeld(SIGTSTP);
+      LeaveLocked();
+      ActOnHeld(SIGTSTP);
+      // Continued, or the stop was refused (orphaned process group).
+      EnterLocked();
+      renderer_.Repaint();
+      WriteAll(fd_, renderer_.TakeOutput());
+      DiscardPending(SIGCONT);
+      return;
+    }
+    case SIGCONT: {
+      // Stopped from outside (SIGSTOP): the shell may have changed the modes.
+      std::lock_guard lock(mutex_);
+      EnterLocked();
+      renderer_.Repaint();
+      WriteAll(fd_, renderer_.TakeOutput());
+      return;
+    }
+    case SIGTERM:
+    case SIGHUP:
+    case SIGQUIT: {
+      // The lock is kept to the end: no output can follow the restored modes.
+      mutex_.lock();
+      RaiseHeld(sig);
+      LeaveLocked();
+      ActOnHeld(sig);
+      std::_Exit(128 + sig);  // the default action cannot fail to end us
+    }
+    default:
+      return;  // SIGWINCH: the console keeps the size it started with
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Terminal> Terminal::Open(KeyBuffer& keys) {
+  const int fd = OpenControllingTerminal();
+  int signal_fd = -1;
+  try {
+    signal_fd = BlockAndWatchSignals();
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  auto terminal = std::make_unique<TtyTerminal>(keys, fd, signal_fd);
+  terminal->StartInput();
+  return terminal;
+}
+
+}  // namespace zodaruv

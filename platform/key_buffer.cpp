@@ -1,0 +1,68 @@
+#include "platform/key_buffer.h"
+
+namespace zodaruv {
+
+bool KeyBuffer::Push(Key key) {
+  std::unique_lock lock(mutex_);
+  if (keys_.size() >= kCapacity) return false;
+  keys_.push_back(key);
+  Wake(lock);
+  return true;
+}
+
+std::optional<Key> KeyBuffer::Pop() {
+  std::lock_guard lock(mutex_);
+  if (keys_.empty()) return std::nullopt;
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void KeyBuffer::Clear() {
+  std::lock_guard lock(mutex_);
+  keys_.clear();
+}
+
+std::size_t KeyBuffer::Size() const {
+  std::lock_guard lock(mutex_);
+  return keys_.size();
+}
+
+void KeyBuffer::RaiseBreak() {
+  std::unique_lock lock(mutex_);
+  break_ = true;
+  Wake(lock);
+}
+
+bool KeyBuffer::BreakRaised() const {
+  std::lock_guard lock(mutex_);
+  return break_;
+}
+
+void KeyBuffer::ClearBreak() {
+  std::lock_guard lock(mutex_);
+  break_ = false;
+}
+
+void KeyBuffer::WaitUntil(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  std::unique_lock lock(mutex_);
+  auto ready = [this] { return !keys_.empty() || break_; };
+  if (deadline)
+    changed_.wait_until(lock, *deadline, ready);
+  else
+    changed_.wait(lock, ready);
+}
+
+void KeyBuffer::SetWaker(std::function<void()> waker) {
+  std::lock_guard lock(mutex_);
+  waker_ = std::move(waker);
+}
+
+void KeyBuffer::Wake(std::unique_lock<std::mutex>& lock) {
+  auto waker = waker_;
+  lock.unlock();
+  changed_.notify_all();
+  if (waker) waker();
+}
+
+}  // namespace zodaruv

@@ -1,0 +1,45 @@
+// audio_tone_player HZ...
+//
+// Plays each frequency for 200 ms of real time through the real speaker,
+// with 60 ms of silence between, the way the note player does: change,
+// wait, change. Prints one line per tone, "HZ DIVISOR ON_NS", where ON_NS is
+// how long the tone was on by the host's steady clock, measured around the
+// same calls the speaker stamps. Exit status 2 for bad arguments.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backends/sdl_audio/sdl_speaker.h"
+#include "platform/tone/stream_clock.h"
+#include "platform/speaker.h"
+
+int main(int argc, char** argv) {
+  std::vector<unsigned> frequencies;
+  for (int i = 1; i < argc; ++i) {
+    const unsigned long hz = std::stoul(argv[i]);
+    if (hz < 19 || hz > 65535) return 2;
+    frequencies.push_back(static_cast<unsigned>(hz));
+  }
+  using namespace std::chrono_literals;
+  auto speaker = std::make_unique<zodaruv::SdlSpeaker>();
+  std::this_thread::sleep_for(300ms);  // the program's first note comes long after start
+  std::vector<std::int64_t> on_ns;
+  for (unsigned hz : frequencies) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::int64_t on = zodaruv::HostClockNs();
+    speaker->Set(zodaruv::kTimerClockHz / hz);
+    std::this_thread::sleep_until(start + 200ms);
+    const std::int64_t off = zodaruv::HostClockNs();
+    speaker->Set(0);
+    on_ns.push_back(off - on);
+    std::this_thread::sleep_until(start + 260ms);
+  }
+  std::this_thread::sleep_for(100ms);
+  speaker.reset();  // closes the device, which flushes its output
+  for (std::size_t i = 0; i < frequencies.size(); ++i)
+    std::printf("%u %u %lld\n", frequencies[i], zodaruv::kTimerClockHz / frequencies[i],
+                static_cast<long long>(on_ns[i]));
+  return 0;
+}

@@ -1,0 +1,109 @@
+// With no sound at all the program goes on silently, and whatever SDL's
+// audio meets, nothing of it reaches stdout or stderr: they are the console.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "platform/backends/sdl_audio/sdl_audio_output.h"
+#include "platform/backends/sdl_audio/sdl_speaker.h"
+
+namespace zodaruv {
+namespace {
+
+// Everything written to file descriptors 1 and 2 while it lives.
+class CapturedOutput {
+ public:
+  CapturedOutput() : file_(std::tmpfile()), saved_out_(dup(1)), saved_err_(dup(2)) {
+    std::fflush(nullptr);
+    dup2(fileno(file_), 1);
+    dup2(fileno(file_), 2);
+  }
+  ~CapturedOutput() {
+    Stop();
+    std::fclose(file_);
+  }
+  std::string Stop() {
+    if (saved_out_ >= 0) {
+      std::fflush(nullptr);
+      dup2(saved_out_, 1);
+      dup2(saved_err_, 2);
+      close(saved_out_);
+      close(saved_err_);
+      saved_out_ = saved_err_ = -1;
+    }
+    std::string text;
+    std::rewind(file_);
+    for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+  int saved_out_, saved_err_;
+};
+
+struct NoSound : AudioSource {
+  void Start(int, int) override { started = true; }
+  void Fill(float*, int, std::int64_t) override {}
+  bool started = false;
+};
+
+SdlAudioOutput::State SettledState(const SdlAudioOutput& output) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (output.CurrentState() == SdlAudioOutput::State::kOpening && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return output.CurrentState();
+}
+
+struct Setting {
+  const char* name;
+  const char* driver;
+  const char* device;  // AUDIODEV, or nullptr
+  bool opens;
+};
+
+class AudioSetting : public ::testing::TestWithParam<Setting> {};
+
+TEST_P(AudioSetting, SpeakerGoesOnAndTheConsoleStaysClean) {
+  const Setting& setting = GetParam();
+  const std::string disk_file = ::testing::TempDir() + "zodaruv_missing_device_test.raw";
+  setenv("SDL_AUDIODRIVER", setting.driver, 1);
+  setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
+  if (setting.device) setenv("AUDIODEV", setting.device, 1);
+  else unsetenv("AUDIODEV");
+
+  CapturedOutput captured;
+  {
+    NoSound source;
+    SdlAudioOutput output(source);
+    const auto state = SettledState(output);
+    EXPECT_EQ(state, setting.opens ? SdlAudioOutput::State::kRunning : SdlAudioOutput::State::kFailed);
+    EXPECT_EQ(source.started, setting.opens);
+  }
+  {
+    auto speaker = std::make_unique<SdlSpeaker>();
+    ASSERT_NE(speaker, nullptr);
+    // More changes than the queue holds, while the device opens or fails.
+    for (int i = 0; i < 5000; ++i) speaker->Set(i % 2 ? 0 : 2711);
+  }
+  const std::string text = captured.Stop();
+  EXPECT_EQ(text, "") << "written to the console";
+  std::remove(disk_file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, AudioSetting,
+    ::testing::Values(Setting{"no_such_driver", "zodaruv_no_such_driver", nullptr, false},
+                      Setting{"alsa_no_such_device", "alsa", "zodaruv_no_such_device", false},
+                      Setting{"disk_driver_announces_itself", "disk", nullptr, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zodaruv

@@ -1,0 +1,89 @@
+// Notes in the output stream: each change lands at the sample of its stamp
+// plus the fixed latency, so lengths and spacing are the host clock's to the
+// sample whatever the device's buffer size and however late its callbacks.
+#include "platform/tone/tone_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/speaker.h"
+#include "tests/support/tone_analysis.h"
+
+namespace zodaruv {
+namespace {
+
+constexpr int kRate = 48000;
+
+struct Note {
+  std::int64_t on_ns, off_ns;
+  std::uint32_t divisor;
+};
+
+struct Device {
+  int frames;
+  double max_late_ms;  // how late a callback can be
+};
+
+class NotePlacement : public ::testing::TestWithParam<Device> {};
+
+TEST_P(NotePlacement, OnsetAndLengthAreTheStampsToTheSample) {
+  const auto [frames, max_late_ms] = GetParam();
+  // Odd nanoseconds, lengths near 200 ms as the note player's waits give,
+  // gaps short (a third of a millisecond) and long.
+  const std::int64_t t0 = 5'000'000'123;
+  const std::vector<Note> notes = {
+      {t0 + 300'000'017, t0 + 500'123'457, kTimerClockHz / 19},
+      {t0 + 500'131'001, t0 + 700'402'999, kTimerClockHz / 650},
+      {t0 + 900'000'333, t0 + 1'100'250'001, kTimerClockHz / 260},
+      {t0 + 1'100'563'777, t0 + 1'300'000'000, kTimerClockHz / 260},
+  };
+  std::vector<ToneChange> changes;
+  for (const Note& n : notes) changes.push_back({n.on_ns, n.divisor}), changes.push_back({n.off_ns, 0});
+
+  ToneQueue queue;
+  ToneRenderer renderer(kRate, frames, queue);
+  std::mt19937 random(frames);
+  std::uniform_real_distribution<double> late(0, max_late_ms * 1e6), wobble(0, 200'000);
+  std::vector<float> out;
+  std::size_t pushed = 0;
+  int late_changes = 0;
+  for (std::int64_t k = 0; static_cast<long>(out.size()) < kRate * 3 / 2; ++k) {
+    // The device asks for buffer k when its clock reaches it, or later.
+    const std::int64_t ideal = t0 + k * frames * 1'000'000'000LL / kRate;
+    // Always a little late (under the clock's tolerance), sometimes a lot.
+    const double late_ns = k == 0 ? 0 : wobble(random) + (random() % 8 == 0 ? late(random) : 0);
+    const std::int64_t now = ideal + static_cast<std::int64_t>(late_ns);
+    while (pushed < changes.size() && changes[pushed].at_ns <= now) queue.Push(changes[pushed++]);
+    std::vector<float> buffer(frames);
+    late_changes += renderer.Render(buffer.data(), frames, now).late;
+    out.insert(out.end(), buffer.begin(), buffer.end());
+  }
+
+  EXPECT_EQ(late_changes, 0);
+  const auto tones = FindTones(out, kRate);
+  ASSERT_EQ(tones.size(), notes.size());
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const double onset = (notes[i].on_ns - t0) * 1e-9 * kRate + renderer.LatencySamples();
+    const double length = (notes[i].off_ns - notes[i].on_ns) * 1e-9 * kRate;
+    EXPECT_NEAR(tones[i].onset, onset, 0.5) << "note " << i;
+    EXPECT_NEAR(tones[i].length, length, 0.5) << "note " << i;
+    EXPECT_NEAR(tones[i].frequency, static_cast<double>(kTimerClockHz) / notes[i].divisor,
+                1e-4 * tones[i].frequency)
+        << "note " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, NotePlacement,
+                         ::testing::Values(Device{64, 0}, Device{256, 0}, Device{256, 3}, Device{1024, 5},
+                                           Device{4096, 20}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.frames) + "_frames_up_to_" +
+                                  std::to_string(static_cast<int>(info.param.max_late_ms)) + "ms_late";
+                         });
+
+}  // namespace
+}  // namespace zodaruv
