@@ -3,6 +3,7 @@
 namespace zodaruv {
 
 // Boxes are fixed positions near their labels, not computed from them.
+// clang-format off
 const std::array<KeyEntry, 33> KeyMap = {{
     {'a', 19, 48, 278},   {'s', 83, 90, 278},   {'d', 147, 145, 278}, {'f', 211, 190, 278},
     {'g', 275, 235, 278}, {'h', 339, 288, 278}, {'j', 403, 335, 278}, {'k', 467, 380, 278},
@@ -14,6 +15,7 @@ const std::array<KeyEntry, 33> KeyMap = {{
     {'t', 190, 219, 197}, {'y', 200, 265, 197}, {'u', 210, 313, 197}, {'i', 220, 360, 197},
     {'o', 230, 408, 197}, {'p', 240, 457, 197}, {'[', 250, 506, 197}, {']', 260, 556, 197},
 }};
+// clang-format on
 
 const std::array<KeyLabelRow, 3> KeyLabelRows = {{
     {30, 200, "Q  W  E  R  T  Y  U  I  O  P  [  ]"},

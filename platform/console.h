@@ -32,8 +32,7 @@ inline void Append(std::string& out, std::string_view text) { out += text; }
 inline void Append(std::string& out, const char* text) { out += text; }
 inline void Append(std::string& out, char ch) { out.push_back(ch); }
 template <std::integral T>
-  requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-void Append(std::string& out, T value) {
+requires(!std::same_as<T, char> && !std::same_as<T, bool>) void Append(std::string& out, T value) {
   out += std::to_string(value);
 }
 inline void Append(std::string& out, const RealField& real) {

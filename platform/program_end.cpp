@@ -19,8 +19,6 @@ std::string RunTimeErrorLine(int code, const SourceSite& site) {
   return text;
 }
 
-void RunTimeError(int code, SourceSite site) {
-  throw ProgramEnd{code, RunTimeErrorLine(code, site)};
-}
+void RunTimeError(int code, SourceSite site) { throw ProgramEnd{code, RunTimeErrorLine(code, site)}; }
 
 }  // namespace zodaruv

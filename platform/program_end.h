@@ -19,8 +19,7 @@ struct ProgramEnd {
 [[noreturn]] void EndProgram(int code);
 
 // "Runtime error NNN at SSSS:OOOO." with the location naming the call site.
-[[noreturn]] void RunTimeError(int code,
-                               SourceSite site = SourceSite::Here());
+[[noreturn]] void RunTimeError(int code, SourceSite site = SourceSite::Here());
 
 std::string RunTimeErrorLine(int code, const SourceSite& site);
 

@@ -18,20 +18,20 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/audio/spectrum.h"
 #include "piano/key_map.h"
-#include "platform/tone/band_limited_step.h"
 #include "platform/backends/sdl_audio/sdl_audio_output.h"
+#include "platform/speaker.h"
+#include "platform/tone/band_limited_step.h"
 #include "platform/tone/square_wave.h"
 #include "platform/tone/stream_clock.h"
 #include "platform/tone/tone_renderer.h"
-#include "platform/speaker.h"
 #include "tests/support/tone_analysis.h"
 
 namespace zodaruv {
@@ -52,7 +52,8 @@ std::pair<double, double> StrongestAliases(const std::vector<float>& steady, dou
   };
   const std::size_t f0 = static_cast<std::size_t>(std::lround(fundamental_hz / bin_hz));
   double fundamental = 0, below = 0, between = 0;
-  for (std::size_t k = f0 - kMainLobeBins; k <= f0 + kMainLobeBins; ++k) fundamental = std::max(fundamental, spectrum[k]);
+  for (std::size_t k = f0 - kMainLobeBins; k <= f0 + kMainLobeBins; ++k)
+    fundamental = std::max(fundamental, spectrum[k]);
   for (std::size_t k = kMainLobeBins; k < spectrum.size(); ++k) {
     if (near_harmonic(k)) continue;
     double& strongest = k < f0 ? below : between;
@@ -75,8 +76,8 @@ std::vector<float> NaiveSquare(std::uint32_t divisor, int frames) {
 // 1. ---------------------------------------------------------------------
 void ToneQuality() {
   std::printf("1. Key-map tones at %d Hz: steady state, %d-point spectrum after 2 s\n", kRate, 1 << 18);
-  std::printf("%5s %7s %11s %10s %10s %13s %15s %9s\n", "key", "hz", "timer Hz", "off key", "pitch err",
-              "alias below", "alias between", "peak");
+  std::printf("%5s %7s %11s %10s %10s %13s %15s %9s\n", "key", "hz", "timer Hz", "off key", "pitch err", "alias below",
+              "alias between", "peak");
   double worst_alias = -1e9, worst_pitch = 0, worst_peak = -1e9;
   for (const KeyEntry& key : KeyMap) {
     const std::uint32_t divisor = kTimerClockHz / key.Frequency;
@@ -100,12 +101,14 @@ void ToneQuality() {
     std::printf("%5c %7u %11.4f %9.3f%% %7.3f ppm %10.1f dB %12.1f dB %6.2f dBFS\n", key.Char, key.Frequency, exact,
                 100 * (exact / key.Frequency - 1), pitch_ppm, below_db, between_db, Db(peak));
   }
-  std::printf("   worst: pitch error %.3f ppm, alias %.1f dB (target below -60 dB), peak %.2f dBFS (target about -12)\n",
-              worst_pitch, worst_alias, worst_peak);
+  std::printf(
+      "   worst: pitch error %.3f ppm, alias %.1f dB (target below -60 dB), peak %.2f dBFS (target about -12)\n",
+      worst_pitch, worst_alias, worst_peak);
   std::printf("   for comparison, unfiltered edges on the nearest sample:");
   for (std::uint16_t hz : {19, 260, 650}) {
     const std::uint32_t divisor = kTimerClockHz / hz;
-    const auto [below, between] = StrongestAliases(NaiveSquare(divisor, 1 << 18), static_cast<double>(kTimerClockHz) / divisor);
+    const auto [below, between] =
+        StrongestAliases(NaiveSquare(divisor, 1 << 18), static_cast<double>(kTimerClockHz) / divisor);
     std::printf(" %u Hz %.1f / %.1f dB;", hz, below, between);
   }
   std::printf("\n\n");
@@ -199,11 +202,12 @@ void NoteTiming() {
     std::printf("%7d %+7.0f ppm %6.0f ms %11d %8.3f %9.3f .. %+8.3f %+13.3f %6d %13.2g\n", c.frames, c.ppm, c.late_ms,
                 f.notes_found, f.max_length_error, f.onset_min, f.onset_max, f.onset_drift, f.late, f.max_deviation);
   }
-  std::printf("   length: worst |measured length - stamps| (target within 1); onset: range of measured onset - (stamp +\n"
-              "   latency) (target within 1, no drift); vs ideal: largest sample difference from the stamps rendered\n"
-              "   directly (full scale 1). A device clock off the nominal rate is followed, while silent, in steps of\n"
-              "   more than %.0f samples.\n\n",
-              StreamClock::kTolerance);
+  std::printf(
+      "   length: worst |measured length - stamps| (target within 1); onset: range of measured onset - (stamp +\n"
+      "   latency) (target within 1, no drift); vs ideal: largest sample difference from the stamps rendered\n"
+      "   directly (full scale 1). A device clock off the nominal rate is followed, while silent, in steps of\n"
+      "   more than %.0f samples.\n\n",
+      StreamClock::kTolerance);
 }
 
 // 3. ---------------------------------------------------------------------
@@ -245,7 +249,8 @@ double ProcessCpuSeconds() {
 }
 
 double WaitUntilSettled(const SdlAudioOutput& output, std::chrono::steady_clock::time_point since) {
-  while (output.CurrentState() == SdlAudioOutput::State::kOpening) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  while (output.CurrentState() == SdlAudioOutput::State::kOpening)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
@@ -264,10 +269,9 @@ void StartUpWithDefaultDriver() {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   std::printf("3a. Start-up with %s\n", driver ? driver : "the machine's default audio (SDL_AUDIODRIVER unset)");
   TimedDevice device;
-  std::printf("    the caller waits %.2f ms; the device is %s after %.2f ms (on its own thread)\n\n",
-              device.constructed,
-              device.output.CurrentState() == SdlAudioOutput::State::kRunning ? "running" : "given up, silent",
-              device.settled);
+  std::printf(
+      "    the caller waits %.2f ms; the device is %s after %.2f ms (on its own thread)\n\n", device.constructed,
+      device.output.CurrentState() == SdlAudioOutput::State::kRunning ? "running" : "given up, silent", device.settled);
 }
 
 void RealDevice() {
@@ -284,8 +288,8 @@ void RealDevice() {
     std::printf("    no device (%.2f ms to give up)\n", settled);
     return;
   }
-  std::printf("    opened: %d Hz, %d frames (%.2f ms); the caller waited %.2f ms, running after %.2f ms\n", source.rate_,
-              source.frames_, source.frames_ * 1000.0 / source.rate_, constructed, settled);
+  std::printf("    opened: %d Hz, %d frames (%.2f ms); the caller waited %.2f ms, running after %.2f ms\n",
+              source.rate_, source.frames_, source.frames_ * 1000.0 / source.rate_, constructed, settled);
   std::printf("    scheduled latency, stamp to the edge's centre in the stream: %.2f ms\n",
               source.renderer_->LatencySamples() * 1000 / source.rate_);
 
@@ -325,11 +329,13 @@ void RealDevice() {
   std::sort(l.begin(), l.end());
   double sum = 0;
   for (double v : l) sum += v;
-  std::printf("    %zu changes: latency to the callback writing their first sample: min %.2f, median %.2f, mean %.2f,"
-              " max %.2f ms (target under 10); late changes %d\n",
-              l.size(), l.front(), l[l.size() / 2], sum / l.size(), l.back(), source.late_);
-  std::printf("    scheduled latency after the notes: %.2f ms (what a device running off its nominal rate adds included)\n",
-              source.renderer_->LatencySamples() * 1000 / source.rate_);
+  std::printf(
+      "    %zu changes: latency to the callback writing their first sample: min %.2f, median %.2f, mean %.2f,"
+      " max %.2f ms (target under 10); late changes %d\n",
+      l.size(), l.front(), l[l.size() / 2], sum / l.size(), l.back(), source.late_);
+  std::printf(
+      "    scheduled latency after the notes: %.2f ms (what a device running off its nominal rate adds included)\n",
+      source.renderer_->LatencySamples() * 1000 / source.rate_);
   std::printf("    callback: %.2f us a buffer while notes play (%.4f%% of a core), %.2f us a buffer idle (%.4f%%)\n",
               fill_ns_notes / 1e3 / fills_notes, 100 * fill_ns_notes / 1e9 / notes_s,
               (source.fill_ns_ - fill0) / 1e3 / std::max(1L, source.fills_ - fills0),

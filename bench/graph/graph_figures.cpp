@@ -16,10 +16,10 @@
 #include "piano/key_map.h"
 #include "piano/note.h"
 #include "piano/piano.h"
+#include "platform/backends/desktop/desktop_host.h"
+#include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/console.h"
 #include "platform/graph/graph.h"
-#include "platform/backends/sdl_window/sdl_window.h"
-#include "platform/backends/desktop/desktop_host.h"
 #include "platform/key_buffer.h"
 
 extern char** environ;

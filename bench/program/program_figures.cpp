@@ -24,12 +24,12 @@
 #include "piano/key_map.h"
 #include "piano/note.h"
 #include "piano/piano.h"
+#include "platform/backends/desktop/desktop_host.h"
 #include "platform/backends/sdl_audio/sdl_speaker.h"
+#include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/console.h"
 #include "platform/graph/graph.h"
-#include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/heap.h"
-#include "platform/backends/desktop/desktop_host.h"
 #include "platform/key_buffer.h"
 #include "tests/support/tone_analysis.h"
 
@@ -163,8 +163,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 10000; ++i) PlayNote(650, 515, 278);
     const std::size_t blocks_after = LiveHeapBlocks();
     const std::size_t bytes_after = mallinfo2().uordblks;
-    std::printf("round %d of 10,000 notes: live heap blocks %zu -> %zu, heap bytes in use %zu -> %zu (%+lld)\n",
-                round, blocks_before, blocks_after, bytes_before, bytes_after,
+    std::printf("round %d of 10,000 notes: live heap blocks %zu -> %zu, heap bytes in use %zu -> %zu (%+lld)\n", round,
+                blocks_before, blocks_after, bytes_before, bytes_after,
                 static_cast<long long>(bytes_after) - static_cast<long long>(bytes_before));
   }
   CloseGraph();

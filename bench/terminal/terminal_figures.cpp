@@ -25,13 +25,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/backends/desktop/desktop_host.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ std::optional<std::vector<std::uint8_t>> ReadDataFile(const std::filesystem::pat
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::optional<std::vector<std::uint8_t>> result;
-  struct stat info{};
+  struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
       static_cast<std::size_t>(info.st_size) <= max_bytes) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));

@@ -21,8 +21,8 @@ std::optional<std::filesystem::path> MatchEntry(const std::filesystem::path& fol
   std::error_code error;
   if (std::filesystem::exists(folder / std::string(name), error)) return folder / std::string(name);
   std::vector<std::string> matches;
-  for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator();
-       it.increment(error)) {
+  for (auto it = std::filesystem::directory_iterator(folder, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     const std::string entry = it->path().filename().string();
     if (SameIgnoringCase(entry, name)) matches.push_back(entry);
   }

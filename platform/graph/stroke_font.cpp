@@ -40,8 +40,8 @@ std::optional<StrokeFont> ParseStrokeFont(std::span<const std::uint8_t> bytes) {
     glyph.count = in.U16();
     glyph.left = in.I8();
     glyph.right = in.I8();
-    if (std::size_t{glyph.first} + glyph.count > point_count || glyph.left > glyph.right ||
-        !Plausible(glyph.left) || !Plausible(glyph.right))
+    if (std::size_t{glyph.first} + glyph.count > point_count || glyph.left > glyph.right || !Plausible(glyph.left) ||
+        !Plausible(glyph.right))
       return std::nullopt;
     font.glyphs.push_back(glyph);
   }

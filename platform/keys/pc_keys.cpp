@@ -10,6 +10,7 @@ struct ScanCodes {
 };
 
 // Indexed by PcKey.
+// clang-format off
 constexpr ScanCodes kScanCodes[] = {
     {59, 84, 94, 104},  {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
     {63, 88, 98, 108},  {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
@@ -18,6 +19,7 @@ constexpr ScanCodes kScanCodes[] = {
     {77, 77, 116, 157}, {79, 79, 117, 159},  {80, 80, 145, 160},  {81, 81, 118, 161},
     {82, 82, 146, 162}, {83, 83, 147, 163},
 };
+// clang-format on
 
 }  // namespace
 
@@ -38,9 +40,8 @@ std::optional<std::uint8_t> AltScanCode(std::uint8_t ch) {
     char plain, shifted;
     std::uint8_t scan;
   };
-  static constexpr Punct kPunct[] = {{'[', '{', 26}, {']', '}', 27}, {';', ':', 39}, {'\'', '"', 40},
-                                     {'`', '~', 41}, {'\\', '|', 43}, {',', '<', 51}, {'.', '>', 52},
-                                     {'/', '?', 53}};
+  static constexpr Punct kPunct[] = {{'[', '{', 26},  {']', '}', 27}, {';', ':', 39}, {'\'', '"', 40}, {'`', '~', 41},
+                                     {'\\', '|', 43}, {',', '<', 51}, {'.', '>', 52}, {'/', '?', 53}};
   if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
   for (int row = 0; row < 3; ++row)
     if (auto at = kRows[row].find(static_cast<char>(ch)); at != std::string_view::npos)

@@ -32,8 +32,10 @@ inline constexpr std::uint8_t kCtrlTabScan = 148;
 inline constexpr std::uint8_t kAltTabScan = 165;
 inline constexpr std::uint8_t kAltKeypadEnterScan = 166;
 
+// clang-format off
 enum class PcKey { kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
                    kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel };
+// clang-format on
 
 inline PcKey FunctionKey(int n) { return static_cast<PcKey>(static_cast<int>(PcKey::kF1) + n - 1); }
 

@@ -16,20 +16,15 @@ std::string TextScreen::RowText(int row) const {
 void TextScreen::Output(std::string_view bytes) {
   for (char c : bytes) {
     switch (static_cast<std::uint8_t>(c)) {
-      case '\r':
-        column_ = 0;
-        break;
-      case '\n':
-        LineFeed();
-        break;
+      case '\r': column_ = 0; break;
+      case '\n': LineFeed(); break;
       case '\b':
         if (column_ > 0) --column_;
         break;
       case '\a':
         if (auto* view = Shown()) view->Bell();
         break;
-      default:
-        Put(static_cast<std::uint8_t>(c));
+      default: Put(static_cast<std::uint8_t>(c));
     }
   }
   if (auto* view = Shown()) view->MoveCursor(row_, column_);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/tone/band_limited_step.h"
 #include "platform/speaker.h"
+#include "platform/tone/band_limited_step.h"
 
 namespace zodaruv {
 namespace {

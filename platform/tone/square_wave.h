@@ -47,7 +47,7 @@ class SquareWave {
   std::uint32_t divisor_ = 0;       // 0: off
   std::uint32_t next_divisor_ = 0;  // takes over at the next edge
   bool high_ = false;
-  std::int64_t next_edge_ = 0;      // units
+  std::int64_t next_edge_ = 0;  // units
   // Steps still being drawn: their shape in `shape_`, their whole height in
   // `settle_` from the sample after the shape ends, both indexed by sample
   // modulo the ring's size.

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/backends/sdl_audio/sdl_speaker.h"
-#include "platform/tone/stream_clock.h"
 #include "platform/speaker.h"
+#include "platform/tone/stream_clock.h"
 
 int main(int argc, char** argv) {
   std::vector<unsigned> frequencies;

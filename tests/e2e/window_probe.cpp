@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/backends/desktop/desktop_host.h"
+#include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/console.h"
 #include "platform/graph/graph.h"
-#include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/heap.h"
-#include "platform/backends/desktop/desktop_host.h"
 #include "platform/key_buffer.h"
 #include "platform/program_end.h"
 

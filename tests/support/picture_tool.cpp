@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/graph/graph.h"
 #include "platform/backends/headless/headless_host.h"
+#include "platform/graph/graph.h"
 #include "platform/palette.h"
 
 namespace {

@@ -39,7 +39,8 @@ double ValueAt(const std::vector<float>& x, double t) {
     if (k < 0 || k >= static_cast<long>(x.size())) continue;
     const double d = t - k;
     const double r = d / kTaps;
-    const double window = r <= -1 || r >= 1 ? 0 : std::cos(std::numbers::pi / 2 * r) * std::cos(std::numbers::pi / 2 * r);
+    const double window =
+        r <= -1 || r >= 1 ? 0 : std::cos(std::numbers::pi / 2 * r) * std::cos(std::numbers::pi / 2 * r);
     const double sinc = d == 0 ? 1 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
     sum += x[k] * sinc * window;
   }
@@ -74,7 +75,7 @@ double StepCentre(const std::vector<float>& x, long last_before, long first_afte
 bool SameHalfCycle(double a, double b) { return std::abs(a - b) <= 0.5 + 0.002 * std::max(a, b); }
 
 struct Run {
-  long first, last;  // loud samples
+  long first, last;                       // loud samples
   double start_level = 0, end_level = 0;  // flat level after its first edge, before its last
 };
 
@@ -135,8 +136,7 @@ void SplitAtBreaks(const std::vector<double>& edges, double stop, int rate, std:
 // where the ideal square wave, flipping from `level` to `flipped` at the
 // `edge` its period predicts, then going to `after`, encloses the same area
 // as the samples from a little before the edge to a little after `stop`.
-double StopByArea(const std::vector<float>& x, double edge, double level, double flipped, double after,
-                  double stop) {
+double StopByArea(const std::vector<float>& x, double edge, double level, double flipped, double after, double stop) {
   const long from = static_cast<long>(std::floor(edge)) - 12, to = static_cast<long>(std::floor(stop)) + 12;
   if (from < 0 || to >= static_cast<long>(x.size())) return stop;
   const double t_a = from + 0.5, t_b = to + 0.5;
@@ -210,22 +210,31 @@ std::vector<float> ReadRawSamples(const std::string& path, const std::string& fo
   if (!in) throw std::runtime_error("cannot read " + path);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   int width = 0;
-  if (format == "u8") width = 1;
-  else if (format == "s16") width = 2;
-  else if (format == "s32" || format == "f32") width = 4;
-  else throw std::runtime_error("unknown sample format " + format + " (u8, s16, s32, f32)");
+  if (format == "u8")
+    width = 1;
+  else if (format == "s16")
+    width = 2;
+  else if (format == "s32" || format == "f32")
+    width = 4;
+  else
+    throw std::runtime_error("unknown sample format " + format + " (u8, s16, s32, f32)");
   if (channels < 1) throw std::runtime_error("channels must be at least 1");
   const std::size_t frame = static_cast<std::size_t>(width) * channels;
   std::vector<float> samples;
   samples.reserve(bytes.size() / frame);
   for (std::size_t at = 0; at + frame <= bytes.size(); at += frame) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    const std::uint32_t word = p[0] | (width > 1 ? p[1] << 8 : 0) | (width > 2 ? (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24) : 0);
+    const std::uint32_t word = p[0] | (width > 1 ? p[1] << 8 : 0) |
+                               (width > 2 ? (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24) : 0);
     float v = 0;
-    if (format == "u8") v = (static_cast<int>(p[0]) - 128) / 128.0f;
-    else if (format == "s16") v = static_cast<std::int16_t>(word) / 32768.0f;
-    else if (format == "s32") v = static_cast<float>(static_cast<std::int32_t>(word) / 2147483648.0);
-    else std::memcpy(&v, &word, sizeof v);
+    if (format == "u8")
+      v = (static_cast<int>(p[0]) - 128) / 128.0f;
+    else if (format == "s16")
+      v = static_cast<std::int16_t>(word) / 32768.0f;
+    else if (format == "s32")
+      v = static_cast<float>(static_cast<std::int32_t>(word) / 2147483648.0);
+    else
+      std::memcpy(&v, &word, sizeof v);
     samples.push_back(v);
   }
   return samples;

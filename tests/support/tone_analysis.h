@@ -8,10 +8,10 @@
 namespace zodaruv {
 
 struct ToneSegment {
-  double onset = 0;   // sample (fractional) at the centre of its first edge
-  double length = 0;  // samples, onset to the centre of its stop (or of the next tone's first edge)
-  double frequency = 0;  // Hz over its whole periods; 0 if it has none
-  int periods = 0;       // whole periods measured
+  double onset = 0;           // sample (fractional) at the centre of its first edge
+  double length = 0;          // samples, onset to the centre of its stop (or of the next tone's first edge)
+  double frequency = 0;       // Hz over its whole periods; 0 if it has none
+  int periods = 0;            // whole periods measured
   std::vector<double> edges;  // centres of its edges, the first at onset; the stop is not one
 };
 

@@ -19,7 +19,8 @@ void QuietAudioLibraries() {
   // ALSA backend runs with. The handle stays open for the process's lifetime
   // so the setting cannot be lost to an unload and reload.
   if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
-    if (auto set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+    if (auto set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+      set(IgnoreAlsaError);
   }
   // SDL logs its audio notices (the disk driver announces itself) to stderr.
   SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_NUM_LOG_PRIORITIES);

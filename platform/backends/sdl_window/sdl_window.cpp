@@ -40,8 +40,7 @@ int DisplayDescriptor(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info)) return -1;
   switch (info.subsystem) {
-    case SDL_SYSWM_X11:
-      return ConnectionNumber(info.info.x11.display);
+    case SDL_SYSWM_X11: return ConnectionNumber(info.info.x11.display);
     case SDL_SYSWM_WAYLAND: {
       // SDL loads the Wayland client library itself; its function is found
       // there rather than linked.
@@ -53,8 +52,7 @@ int DisplayDescriptor(SDL_Window* window) {
       dlclose(library);
       return fd;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -116,8 +114,8 @@ struct SdlWindow::State {
     }
     if (!picture_ || picture_->format->format != target->format->format) {
       SDL_FreeSurface(picture_);
-      picture_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, target->format->BitsPerPixel,
-                                                target->format->format);
+      picture_ =
+          SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, target->format->BitsPerPixel, target->format->format);
       if (!picture_) return;
       for (std::size_t i = 0; i < kEgaPalette.size(); ++i)
         colours_[i] = SDL_MapRGB(picture_->format, kEgaPalette[i].r, kEgaPalette[i].g, kEgaPalette[i].b);
@@ -281,11 +279,8 @@ struct SdlWindow::State {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) full_redraw_ = true;
         break;
-      case SDL_QUIT:
-        keys.RaiseBreak();
-        break;
-      default:
-        break;
+      case SDL_QUIT: keys.RaiseBreak(); break;
+      default: break;
     }
   }
 

@@ -92,8 +92,7 @@ WindowKeyDown TranslateKeyDown(const SDL_Keysym& k) {
     case SDL_SCANCODE_BACKSPACE:
       return alt ? Scan(kAltBackspaceScan) : ctrl ? Code(kCtrlBackspaceChar) : Code(kBackspaceChar);
     case SDL_SCANCODE_RETURN: return alt ? Scan(kAltEnterScan) : ctrl ? Code(kCtrlEnterChar) : Code(kEnterChar);
-    case SDL_SCANCODE_KP_ENTER:
-      return alt ? Scan(kAltKeypadEnterScan) : ctrl ? Code(kCtrlEnterChar) : Code(kEnterChar);
+    case SDL_SCANCODE_KP_ENTER: return alt ? Scan(kAltKeypadEnterScan) : ctrl ? Code(kCtrlEnterChar) : Code(kEnterChar);
     case SDL_SCANCODE_TAB:
       return alt ? Scan(kAltTabScan) : ctrl ? Scan(kCtrlTabScan) : shift ? Scan(kShiftTabScan) : Code(kTabChar);
     default: break;

@@ -14,9 +14,7 @@ constexpr std::size_t kMaxParams = 16;
 enum : int { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
 
 // As the BIOS decides: Alt over Ctrl over Shift.
-Key Scan(PcKey key, int mods) {
-  return ScanKey(PcScanCode(key, mods & kShift, mods & kCtrl, mods & (kAlt | kMeta)));
-}
+Key Scan(PcKey key, int mods) { return ScanKey(PcScanCode(key, mods & kShift, mods & kCtrl, mods & (kAlt | kMeta))); }
 
 // "1;5" -> {1, 5}; empty fields are absent. Private forms ("?..") fail.
 std::optional<std::vector<int>> Numbers(std::string_view params) {
@@ -69,11 +67,11 @@ struct TildeKey {
 // CSI n ~ of xterm, the VT220 and the Linux console, and rxvt's 7 and 8 for
 // Home and End; 25 to 34 are Shift+F3 to F10 on the Linux console and rxvt.
 constexpr TildeKey kTildeKeys[] = {
-    {1, PcKey::kHome, 0},    {2, PcKey::kIns, 0},     {3, PcKey::kDel, 0},     {4, PcKey::kEnd, 0},
-    {5, PcKey::kPgUp, 0},    {6, PcKey::kPgDn, 0},    {7, PcKey::kHome, 0},    {8, PcKey::kEnd, 0},
-    {11, PcKey::kF1, 0},     {12, PcKey::kF2, 0},     {13, PcKey::kF3, 0},     {14, PcKey::kF4, 0},
-    {15, PcKey::kF5, 0},     {17, PcKey::kF6, 0},     {18, PcKey::kF7, 0},     {19, PcKey::kF8, 0},
-    {20, PcKey::kF9, 0},     {21, PcKey::kF10, 0},    {23, PcKey::kF11, 0},    {24, PcKey::kF12, 0},
+    {1, PcKey::kHome, 0},     {2, PcKey::kIns, 0},      {3, PcKey::kDel, 0},      {4, PcKey::kEnd, 0},
+    {5, PcKey::kPgUp, 0},     {6, PcKey::kPgDn, 0},     {7, PcKey::kHome, 0},     {8, PcKey::kEnd, 0},
+    {11, PcKey::kF1, 0},      {12, PcKey::kF2, 0},      {13, PcKey::kF3, 0},      {14, PcKey::kF4, 0},
+    {15, PcKey::kF5, 0},      {17, PcKey::kF6, 0},      {18, PcKey::kF7, 0},      {19, PcKey::kF8, 0},
+    {20, PcKey::kF9, 0},      {21, PcKey::kF10, 0},     {23, PcKey::kF11, 0},     {24, PcKey::kF12, 0},
     {25, PcKey::kF3, kShift}, {26, PcKey::kF4, kShift}, {28, PcKey::kF5, kShift}, {29, PcKey::kF6, kShift},
     {31, PcKey::kF7, kShift}, {32, PcKey::kF8, kShift}, {33, PcKey::kF9, kShift}, {34, PcKey::kF10, kShift},
 };
@@ -224,14 +222,9 @@ void KeyDecoder::Finish(std::uint8_t final_byte, std::vector<Key>& out) {
 void KeyDecoder::TimeoutElapsed(std::vector<Key>& out) {
   const bool bare = params_.empty() && !too_long_;
   switch (state_) {
-    case State::kGround:
-      return;
-    case State::kEsc:
-      out.push_back(CharKey(kEscChar));
-      break;
-    case State::kEscEsc:
-      out.push_back(ScanKey(kAltEscScan));
-      break;
+    case State::kGround: return;
+    case State::kEsc: out.push_back(CharKey(kEscChar)); break;
+    case State::kEscEsc: out.push_back(ScanKey(kAltEscScan)); break;
     case State::kCsi:
     case State::kSs3:
       // Nothing after the introducer: it was Alt with [ or O.
@@ -245,8 +238,7 @@ void KeyDecoder::TimeoutElapsed(std::vector<Key>& out) {
         }
       }
       break;
-    case State::kCsiLinux:
-      break;
+    case State::kCsiLinux: break;
   }
   state_ = State::kGround;
 }

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/palette.h"
 #include "platform/backends/terminal/cp437.h"
+#include "platform/palette.h"
 
 namespace zodaruv {
 namespace {

@@ -29,10 +29,10 @@ int BlockAndWatchSignals() {
 void RaiseHeld(int sig) { raise(sig); }
 
 void ActOnHeld(int sig) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  struct sigaction previous{};
+  struct sigaction previous {};
   sigaction(sig, &action, &previous);
   sigset_t one;
   sigemptyset(&one);
@@ -43,7 +43,7 @@ void ActOnHeld(int sig) {
 }
 
 bool IsIgnored(int sig) {
-  struct sigaction current{};
+  struct sigaction current {};
   sigaction(sig, nullptr, &current);
   return current.sa_handler == SIG_IGN;
 }

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -43,7 +43,9 @@ class TtyTerminal final : public Terminal {
     close(fd_);
   }
 
-  void StartInput() { input_ = std::thread([this] { InputLoop(); }); }
+  void StartInput() {
+    input_ = std::thread([this] { InputLoop(); });
+  }
 
   int Rows() const override { return size_.rows; }
   int Columns() const override { return size_.columns; }
@@ -167,9 +169,7 @@ void TtyTerminal::InputLoop() {
 
 void TtyTerminal::OnSignal(int sig) {
   switch (sig) {
-    case SIGINT:
-      keys_.RaiseBreak();
-      return;
+    case SIGINT: keys_.RaiseBreak(); return;
     case SIGTSTP: {
       std::lock_guard lock(mutex_);
       // Held from before the terminal is given back: if the shell continues
@@ -203,8 +203,7 @@ void TtyTerminal::OnSignal(int sig) {
       ActOnHeld(sig);
       std::_Exit(128 + sig);  // the default action cannot fail to end us
     }
-    default:
-      return;  // SIGWINCH: the console keeps the size it started with
+    default: return;  // SIGWINCH: the console keeps the size it started with
   }
 }
 

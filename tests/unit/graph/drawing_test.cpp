@@ -124,7 +124,8 @@ TEST_F(DrawingTest, TextIsClippedToTheScreen) {
   SetColor(2);
   OutTextXY(632, 472, "WW");
   OutTextXY(-8, -8, "W");
-  for (auto [x, y] : PixelsOf(GraphFramebuffer(), 2)) EXPECT_TRUE((x >= 632 && y >= 472) || (x < 8 && y < 8)) << x << "," << y;
+  for (auto [x, y] : PixelsOf(GraphFramebuffer(), 2))
+    EXPECT_TRUE((x >= 632 && y >= 472) || (x < 8 && y < 8)) << x << "," << y;
   EXPECT_FALSE(PixelsOf(GraphFramebuffer(), 2).empty());
 }
 

@@ -1,9 +1,9 @@
 // Where the driver and font files are found, what happens when they are
 // missing or damaged, and the error that ends a program drawing without a
 // graphics screen.
-#include "tests/unit/graph/graph_fixture.h"
 #include "platform/program_end.h"
 #include "platform/text/text_screen.h"
+#include "tests/unit/graph/graph_fixture.h"
 
 namespace zodaruv {
 namespace {
@@ -82,7 +82,7 @@ TEST_F(FilesTest, TheKeptPathFollowsItsRules) {
       {"RUVIZUV/BGI", "D:\\RUVIZUV\\BGI", true},
       {"RUVIZUV/BGI", "d:\\ruvizuv\\x\\..\\bgi", false},  // x does not exist
       {"RUVIZUV/BGI", "d:\\ruvizuv\\.\\bgi\\..\\bgi", true},
-      {"", "d:", true},  // the drive's root, no "\" added after ":"
+      {"", "d:", true},          // the drive's root, no "\" added after ":"
       {"", "d:\\..\\..", true},  // the root's parent is the root
       {"RUVIZUV/BGI", "c:\\ruvizuv\\bgi", false},
       {"RUVIZUV/BGI", "d:/ruvizuv/bgi", false},

@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/backends/headless/headless_host.h"
 #include "platform/console.h"
 #include "platform/graph/graph.h"
-#include "platform/backends/headless/headless_host.h"
 
 namespace zodaruv {
 
@@ -33,9 +33,9 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<std:
 class GraphFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("zodaruv-graph-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    scratch_ =
+        std::filesystem::temp_directory_path() / ("zodaruv-graph-" + std::to_string(getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(scratch_);
     std::filesystem::create_directories(scratch_ / "bin");
     old_cwd_ = std::filesystem::current_path();
@@ -54,7 +54,8 @@ class GraphFixture : public ::testing::Test {
   std::filesystem::path DriveD() const { return scratch_ / "bin" / "drive-d"; }
   // The built files under the folder DriverPath names, in the case given.
   void InstallOnDriveD(const std::string& folders = "RUVIZUV/BGI") {
-    for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"}) WriteBytes(DriveD() / folders / name, BuiltFile(name));
+    for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
+      WriteBytes(DriveD() / folders / name, BuiltFile(name));
   }
   bool Open(std::string_view path = "d:\\ruvizuv\\bgi") {
     std::int16_t driver = 0, mode = 0;

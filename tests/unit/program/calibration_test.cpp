@@ -3,8 +3,8 @@
 #include <regex>
 
 #include "calibration/calibrate.h"
-#include "platform/console.h"
 #include "platform/backends/headless/headless_host.h"
+#include "platform/console.h"
 #include "platform/program_end.h"
 
 namespace zodaruv {
@@ -80,11 +80,9 @@ TEST_F(CalibrationTest, CoefficientForWaitsThatRunFastSlowOrFarTooLong) {
     const char* field;
   };
   const Case cases[] = {
-      {0.64, "     1.563"},  // 1.5625 rounds away from zero
-      {2.0, "     0.500"},
-      {0.1, "    10.000"},
-      {4.0, "     0.250"},  // a 40,000 total stays positive
-      {0.0001, " 10000.000"},  // one hundredth in all
+      {0.64, "     1.563"},                                              // 1.5625 rounds away from zero
+      {2.0, "     0.500"},    {0.1, "    10.000"}, {4.0, "     0.250"},  // a 40,000 total stays positive
+      {0.0001, " 10000.000"},                                            // one hundredth in all
   };
   for (const auto& c : cases) {
     SetUp();

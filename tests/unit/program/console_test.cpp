@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
 #include "platform/backends/headless/headless_host.h"
+#include "platform/console.h"
 #include "platform/program_end.h"
 
 namespace zodaruv {
@@ -14,10 +14,9 @@ struct FormatCase {
 
 TEST(FormatReal, WidthTenThreeDecimalsRoundsHalvesAwayFromZero) {
   const FormatCase cases[] = {
-      {1.0, "     1.000"},     {1.5625, "     1.563"},      {7.8125, "     7.813"},
-      {39.0625, "    39.063"}, {0.3125, "     0.313"},      {10000.0 / 32767, "     0.305"},
-      {10000.0 / 3, "  3333.333"}, {10000.0, " 10000.000"}, {-10000.0, "-10000.000"},
-      {10000.0 / -25536, "    -0.392"}, {-1.5625, "    -1.563"}, {0.9995, "     1.000"},
+      {1.0, "     1.000"},      {1.5625, "     1.563"},           {7.8125, "     7.813"},      {39.0625, "    39.063"},
+      {0.3125, "     0.313"},   {10000.0 / 32767, "     0.305"},  {10000.0 / 3, "  3333.333"}, {10000.0, " 10000.000"},
+      {-10000.0, "-10000.000"}, {10000.0 / -25536, "    -0.392"}, {-1.5625, "    -1.563"},     {0.9995, "     1.000"},
       {0.0, "     0.000"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatReal(c.value, 10, 3), c.text) << c.value;

@@ -3,9 +3,9 @@
 #include "calibration/calibrate.h"
 #include "piano/note.h"
 #include "piano/piano.h"
+#include "platform/backends/headless/headless_host.h"
 #include "platform/console.h"
 #include "platform/graph/graph.h"
-#include "platform/backends/headless/headless_host.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "platform/speaker.h"
@@ -76,7 +76,8 @@ TEST(NoteDuration, CountFromTheCoefficient) {
     double coef;
     std::uint16_t ms;
   };
-  const Case cases[] = {{1, 200}, {1.25, 250}, {0.999, 199}, {0, 0}, {-0.39, 0}, {327, 65400}, {400, 65535}, {1e9, 65535}};
+  const Case cases[] = {{1, 200},   {1.25, 250},  {0.999, 199}, {0, 0},
+                        {-0.39, 0}, {327, 65400}, {400, 65535}, {1e9, 65535}};
   for (const auto& c : cases) EXPECT_EQ(NoteDurationMs(c.coef), c.ms) << c.coef;
 }
 

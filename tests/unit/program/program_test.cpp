@@ -2,10 +2,10 @@
 
 #include "app/program.h"
 #include "piano/key_map.h"
+#include "platform/backends/headless/headless_host.h"
 #include "platform/console.h"
 #include "platform/graph/bitmap_font.h"
 #include "platform/graph/graph.h"
-#include "platform/backends/headless/headless_host.h"
 #include "platform/keys/pc_keys.h"
 #include "platform/speaker.h"
 
@@ -48,8 +48,8 @@ TEST_F(ProgramTest, EscAsTheFirstKeyLeadsToTheCreditsAndExitCodeZero) {
 TEST_F(ProgramTest, KeysPlayInOrderAndKeysWithoutCharactersPlayTheirScanCodes) {
   host.TypeAt(kReport, ScanKey(59));  // F1 ends the report with its 0; 59 is ";"
   host.TypeAt(kReport + 10, 'a');
-  host.TypeAt(kReport + 20, 'A');  // no entry
-  host.TypeAt(kReport + 30, ScanKey(44));  // Alt+Z: ","
+  host.TypeAt(kReport + 20, 'A');           // no entry
+  host.TypeAt(kReport + 30, ScanKey(44));   // Alt+Z: ","
   host.TypeAt(kReport + 40, ScanKey(104));  // Alt+F1: "h"
   host.TypeAt(kReport + 50, ']');
   host.TypeAt(kReport + 60, kEscChar);

@@ -76,8 +76,10 @@ TEST_P(AudioSetting, SpeakerGoesOnAndTheConsoleStaysClean) {
   const std::string disk_file = ::testing::TempDir() + "zodaruv_missing_device_test.raw";
   setenv("SDL_AUDIODRIVER", setting.driver, 1);
   setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
-  if (setting.device) setenv("AUDIODEV", setting.device, 1);
-  else unsetenv("AUDIODEV");
+  if (setting.device)
+    setenv("AUDIODEV", setting.device, 1);
+  else
+    unsetenv("AUDIODEV");
 
   CapturedOutput captured;
   {
@@ -98,12 +100,11 @@ TEST_P(AudioSetting, SpeakerGoesOnAndTheConsoleStaysClean) {
   std::remove(disk_file.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drivers, AudioSetting,
-    ::testing::Values(Setting{"no_such_driver", "zodaruv_no_such_driver", nullptr, false},
-                      Setting{"alsa_no_such_device", "alsa", "zodaruv_no_such_device", false},
-                      Setting{"disk_driver_announces_itself", "disk", nullptr, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drivers, AudioSetting,
+                         ::testing::Values(Setting{"no_such_driver", "zodaruv_no_such_driver", nullptr, false},
+                                           Setting{"alsa_no_such_device", "alsa", "zodaruv_no_such_device", false},
+                                           Setting{"disk_driver_announces_itself", "disk", nullptr, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zodaruv

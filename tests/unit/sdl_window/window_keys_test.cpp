@@ -50,7 +50,10 @@ TEST(WindowKeysTest, KeysGiveTheCodesThePcGave) {
       {"Alt+=", Press(SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LALT), Kind::kKey, ScanKey(131)},
       {"Ctrl+Pause: the break", Press(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL), Kind::kBreak, {}},
       {"Pause alone: nothing", Press(SDL_SCANCODE_PAUSE, SDLK_PAUSE), Kind::kNothing, {}},
-      {"Shift alone: left to text, which brings none", Press(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT), Kind::kText, {}},
+      {"Shift alone: left to text, which brings none",
+       Press(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT),
+       Kind::kText,
+       {}},
   };
   for (const Case& c : cases) {
     const WindowKeyDown got = TranslateKeyDown(c.key);

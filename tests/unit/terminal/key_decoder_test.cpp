@@ -83,11 +83,23 @@ const std::vector<DecoderCase>& Cases() {
       {"Alt+Z", {"\x1bZ"}, false, {S(44)}},
       {"Alt+q", {"\x1bq"}, false, {S(16)}},
       {"Alt+p", {"\x1bp"}, false, {S(25)}},
-      {"Alt+a", {"\x1b" "a"}, false, {S(30)}},
+      {"Alt+a",
+       {"\x1b"
+        "a"},
+       false,
+       {S(30)}},
       {"Alt+l", {"\x1bl"}, false, {S(38)}},
       {"Alt+m", {"\x1bm"}, false, {S(50)}},
-      {"Alt+1", {"\x1b" "1"}, false, {S(120)}},
-      {"Alt+0", {"\x1b" "0"}, false, {S(129)}},
+      {"Alt+1",
+       {"\x1b"
+        "1"},
+       false,
+       {S(120)}},
+      {"Alt+0",
+       {"\x1b"
+        "0"},
+       false,
+       {S(129)}},
       {"Alt+=", {"\x1b="}, false, {S(131)}},
       {"Alt+Shift+1", {"\x1b!"}, false, {S(120)}},
       {"Alt+;", {"\x1b;"}, false, {S(39)}},
@@ -174,8 +186,8 @@ TEST(KeyDecoder, FunctionKeysWithEachModifier) {
   const Modifier kModifiers[] = {{1, 59, 133}, {2, 84, 135}, {5, 94, 137}, {3, 104, 139}};
   for (int f = 0; f < 12; ++f) {
     for (const Modifier& m : kModifiers) {
-      const std::string sequence = "\x1b[" + std::to_string(kXterm[f].number) + ";" + std::to_string(m.param) +
-                                   kXterm[f].final_byte;
+      const std::string sequence =
+          "\x1b[" + std::to_string(kXterm[f].number) + ";" + std::to_string(m.param) + kXterm[f].final_byte;
       const int expected = f < 10 ? m.f1 + f : m.f11 + (f - 10);
       KeyDecoder decoder;
       std::vector<Key> keys;

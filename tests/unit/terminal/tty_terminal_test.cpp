@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/key_buffer.h"
 #include "platform/backends/terminal/terminal.h"
+#include "platform/key_buffer.h"
 
 namespace zodaruv {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "piano/key_map.h"
-#include "platform/tone/band_limited_step.h"
 #include "platform/speaker.h"
+#include "platform/tone/band_limited_step.h"
 #include "tests/support/tone_analysis.h"
 
 namespace zodaruv {
@@ -67,10 +67,9 @@ std::vector<KeyTone> AllKeysAtBothRates() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKeys, KeyMapPeriod, ::testing::ValuesIn(AllKeysAtBothRates()),
-                         [](const auto& info) {
-                           return std::to_string(info.param.hz) + "Hz_at_" + std::to_string(info.param.rate);
-                         });
+INSTANTIATE_TEST_SUITE_P(AllKeys, KeyMapPeriod, ::testing::ValuesIn(AllKeysAtBothRates()), [](const auto& info) {
+  return std::to_string(info.param.hz) + "Hz_at_" + std::to_string(info.param.rate);
+});
 
 // Level of the first difference of `x` around sample `centre` at frequency
 // `hz`, relative to its level at 0 Hz (the step's height): an unfiltered step

@@ -4,15 +4,14 @@
 
 #include <vector>
 
-#include "platform/tone/band_limited_step.h"
-#include "platform/tone/square_wave.h"
 #include "platform/backends/headless/headless_host.h"
 #include "platform/speaker.h"
+#include "platform/tone/band_limited_step.h"
+#include "platform/tone/square_wave.h"
 #include "tests/support/tone_analysis.h"
 
 namespace zodaruv {
 namespace {
-
 
 std::vector<std::uint32_t> DivisorsSent(const HeadlessHost& host) {
   std::vector<std::uint32_t> sent;

@@ -71,8 +71,7 @@ TEST_P(NotePlacement, OnsetAndLengthAreTheStampsToTheSample) {
     const double length = (notes[i].off_ns - notes[i].on_ns) * 1e-9 * kRate;
     EXPECT_NEAR(tones[i].onset, onset, 0.5) << "note " << i;
     EXPECT_NEAR(tones[i].length, length, 0.5) << "note " << i;
-    EXPECT_NEAR(tones[i].frequency, static_cast<double>(kTimerClockHz) / notes[i].divisor,
-                1e-4 * tones[i].frequency)
+    EXPECT_NEAR(tones[i].frequency, static_cast<double>(kTimerClockHz) / notes[i].divisor, 1e-4 * tones[i].frequency)
         << "note " << i;
   }
 }
