@@ -7,9 +7,8 @@
 #include "platform/keys/pc_keys.h"
 
 namespace zodaruv {
-namespace {
 
-void DrawPicture() {
+void DrawPianoPicture() {
   ClearDevice();
   SetColor(7);
   Line(5, 13, 635, 13);
@@ -27,14 +26,12 @@ void DrawPicture() {
   for (const KeyLabelRow& row : KeyLabelRows) OutTextXY(row.x, row.y, row.text);
 }
 
-}  // namespace
-
 void PlayPiano() {
   ClearScreen();
   std::int16_t driver = 0;
   std::int16_t mode = 0;
   InitGraph(driver, mode, DriverPath);
-  DrawPicture();
+  DrawPianoPicture();
   std::uint8_t code;
   do {
     code = ReadChar();

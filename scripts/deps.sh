@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing zodaruv need on Debian 12.
+# Installs what building and running zodaruv need on Debian 12; with --test,
+# also what its tests and benchmarks use.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libxtst-dev libgtest-dev
+  build-essential cmake ninja-build pkg-config libsdl2-dev
   hershey-fonts-data console-setup-linux
+)
+test_packages=(
+  libgtest-dev libx11-dev libxtst-dev clang clang-format
   xvfb xdotool tmux libfaketime imagemagick
 )
+case "${1:-}" in
+  "") ;;
+  --test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 missing=()

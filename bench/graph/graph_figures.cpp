@@ -50,15 +50,6 @@ void Open() {
   InitGraph(driver, mode, DriverPath);
 }
 
-void DrawPicture() {
-  ClearDevice();
-  SetColor(7);
-  Line(5, 13, 635, 13);
-  SetTextStyle(0, 0, 2);
-  SetColor(2);
-  for (const KeyLabelRow& row : KeyLabelRows) OutTextXY(row.x, row.y, row.text);
-}
-
 void Summary(const char* what, std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
   std::printf("%-46s median %7.2f ms  min %7.2f  max %7.2f  (%zu runs)\n", what, ms[ms.size() / 2], ms.front(),
@@ -95,7 +86,7 @@ int Run() {
   Summary("InitGraph to first presented frame, again", open_ms);
 
   // A real key press (XTEST through xdotool) to the blanked box presented.
-  DrawPicture();
+  DrawPianoPicture();
   SpeedCoef = 0.25;  // 50 ms notes
   std::vector<double> total, key_to_box, spawn_to_key;
   const KeyEntry* a = FindKey('a');

@@ -50,7 +50,9 @@ std::string kept_path;
 std::int16_t result = grOk;
 std::unique_ptr<OpenState> open_state;
 
-OpenState& Active() {
+// The open graphics screen; without one the program ends with the
+// library's error, as the original did.
+OpenState& OpenStateOrEnd() {
   if (!open_state) {
     WriteLine("BGI Error: Graphics not initialized (use InitGraph)");
     EndProgram(1);
@@ -146,16 +148,16 @@ void CloseGraph() {
 }
 
 void ClearDevice() {
-  Active();
+  OpenStateOrEnd();
   FillScreen(framebuffer, 0);
 }
 
-void SetColor(std::uint16_t colour) { Active().colour = static_cast<std::uint8_t>(colour & kMaxColour); }
+void SetColor(std::uint16_t colour) { OpenStateOrEnd().colour = static_cast<std::uint8_t>(colour & kMaxColour); }
 
-void Line(int x1, int y1, int x2, int y2) { DrawLine(framebuffer, x1, y1, x2, y2, Active().colour); }
+void Line(int x1, int y1, int x2, int y2) { DrawLine(framebuffer, x1, y1, x2, y2, OpenStateOrEnd().colour); }
 
 void SetTextStyle(std::uint16_t font, std::uint16_t direction, std::uint16_t size) {
-  OpenState& state = Active();
+  OpenState& state = OpenStateOrEnd();
   const bool vertical = direction != 0;
   const std::uint16_t clamped = size < 1 ? 1 : size > kMaxTextSize ? kMaxTextSize : size;
   if (font == 0) {
@@ -173,7 +175,7 @@ void SetTextStyle(std::uint16_t font, std::uint16_t direction, std::uint16_t siz
 }
 
 void OutTextXY(int x, int y, std::string_view text) {
-  OpenState& state = Active();
+  OpenState& state = OpenStateOrEnd();
   const TextFrame at{x, y, state.text.vertical};
   if (state.text.font == 0)
     DrawBitmapText(framebuffer, at, text, state.text.size, state.colour);
@@ -182,7 +184,7 @@ void OutTextXY(int x, int y, std::string_view text) {
 }
 
 std::uint16_t ImageSize(int x1, int y1, int x2, int y2) {
-  Active();
+  OpenStateOrEnd();
   const std::size_t bytes = SavedImageBytes(x1, y1, x2, y2);
   if (bytes > 0xFFFF) {
     result = grError;
@@ -192,12 +194,12 @@ std::uint16_t ImageSize(int x1, int y1, int x2, int y2) {
 }
 
 void GetImage(int x1, int y1, int x2, int y2, void* bitmap) {
-  Active();
+  OpenStateOrEnd();
   SaveImage(framebuffer, x1, y1, x2, y2, static_cast<std::uint8_t*>(bitmap));
 }
 
 void PutImage(int x, int y, const void* bitmap, std::uint16_t mode) {
-  Active();
+  OpenStateOrEnd();
   if (mode > static_cast<std::uint16_t>(PutMode::kNot)) {
     result = grError;
     return;
@@ -206,7 +208,7 @@ void PutImage(int x, int y, const void* bitmap, std::uint16_t mode) {
 }
 
 void SetFillStyle(std::uint16_t pattern, std::uint16_t colour) {
-  OpenState& state = Active();
+  OpenState& state = OpenStateOrEnd();
   if (pattern >= kFillPatterns.size()) {
     result = grError;
     return;
@@ -216,7 +218,7 @@ void SetFillStyle(std::uint16_t pattern, std::uint16_t colour) {
 }
 
 void Bar(int x1, int y1, int x2, int y2) {
-  const OpenState& state = Active();
+  const OpenState& state = OpenStateOrEnd();
   FillBar(framebuffer, x1, y1, x2, y2, kFillPatterns[state.fill_pattern], state.fill_colour, 0);
 }
 

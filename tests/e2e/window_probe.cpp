@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "piano/piano.h"
 #include "platform/backends/desktop/desktop_host.h"
 #include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/console.h"
@@ -38,22 +39,14 @@ class WindowHost : public DesktopHost {
   bool said_waiting_ = false;
 };
 
+// The piano's picture, with colours 1-15 as 40x40 squares along y 400-439
+// (colour c at x 40c) and a white box over the "A" label.
 void DrawKnownPicture() {
-  ClearDevice();
-  // Colours 1-15 as 40x40 squares along y 400-439, colour c at x 40c.
+  DrawPianoPicture();
   for (int c = 1; c < 16; ++c) {
     SetFillStyle(1, static_cast<std::uint16_t>(c));
     Bar(40 * c, 400, 40 * c + 39, 439);
   }
-  SetColor(7);
-  Line(5, 13, 635, 13);
-  Line(5, 13, 5, 475);
-  SetTextStyle(2, 0, 4);
-  SetColor(14);
-  OutTextXY(310, 1, "Zodaruv");
-  SetTextStyle(1, 0, 3);
-  SetColor(1);
-  OutTextXY(50, 50, "Press some keys to hear sounds...like piano =)");
   SetFillStyle(1, 15);
   Bar(48, 278, 68, 298);  // the box "b" blanks
 }
@@ -80,7 +73,7 @@ int Run() {
     StartConsole();
     InitGraphLibrary();
     std::int16_t driver = 0, mode = 0;
-    InitGraph(driver, mode, "d:\\ruvizuv\\bgi");
+    InitGraph(driver, mode, DriverPath);
     if (GraphResult() != grOk) {
       std::printf("no graphics\n");
       return 2;

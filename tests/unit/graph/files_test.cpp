@@ -1,6 +1,7 @@
 // Where the driver and font files are found, what happens when they are
 // missing or damaged, and the error that ends a program drawing without a
 // graphics screen.
+#include "piano/piano.h"
 #include "platform/program_end.h"
 #include "platform/text/text_screen.h"
 #include "tests/unit/graph/graph_fixture.h"
@@ -152,12 +153,7 @@ TEST_F(FilesTest, AMissingOrDamagedFontFallsBackQuietlyToTheBitmapFontAtSizeOne)
 TEST_F(FilesTest, TitleAndInstructionFitTheirPlacesInThePicture) {
   InstallOnDriveD();
   ASSERT_TRUE(Open());
-  SetTextStyle(2, 0, 4);
-  SetColor(14);
-  OutTextXY(310, 1, "Zodaruv");
-  SetTextStyle(1, 0, 3);
-  SetColor(1);
-  OutTextXY(50, 50, kInstruction);
+  DrawPianoPicture();
   const Extent title = ExtentOf(GraphFramebuffer(), 14), text = ExtentOf(GraphFramebuffer(), 1);
   // Above the frame's top line at y 13, and tall enough to read.
   EXPECT_GE(title.y1, 1);
