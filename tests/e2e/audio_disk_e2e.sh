@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# disk_end_to_end.sh TONE_PLAYER AUDIO_ANALYSE
+# audio_disk_e2e.sh TONE_PLAYER AUDIO_ANALYSE
 # The real speaker plays every key-map frequency under SDL's disk driver; the
 # recording must hold each tone at the timer's pitch (within 0.2%), about
 # 200 ms long and within one sample of the time the player measured, with
