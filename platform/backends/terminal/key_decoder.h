@@ -14,8 +14,10 @@
 namespace zodaruv {
 
 // How long the rest of an escape sequence may take before the Esc that began
-// it counts as the Esc key on its own. Short enough to feel instant.
-inline constexpr std::chrono::milliseconds kEscTimeout{20};
+// it counts as the Esc key on its own: long enough for a key's bytes split by
+// a slow remote link, as common terminal programs wait, and still short
+// enough for a lone Esc to end things at once to the eye.
+inline constexpr std::chrono::milliseconds kEscTimeout{100};
 
 class KeyDecoder {
  public:

@@ -112,6 +112,26 @@ const std::vector<DecoderCase>& Cases() {
       {"keys around a sequence", {"ab\x1bOPc"}, false, {C('a'), C('b'), S(59), C('c')}},
       {"two sequences in one read", {"\x1b[A\x1b[B"}, false, {S(72), S(80)}},
 
+      // The Linux console: F1-F5 of its own, Shift+F3-F10 as F13-F20, Alt
+      // sent as Esc before the key.
+      {"F2 Linux console", {"\x1b[[B"}, false, {S(60)}},
+      {"F4 Linux console", {"\x1b[[D"}, false, {S(62)}},
+      {"Alt+F1 Linux console", {"\x1b\x1b[[A"}, false, {S(104)}},
+      {"Shift+F8 Linux console / rxvt", {"\x1b[32~"}, false, {S(91)}},
+      {"Alt+z Linux console", {"\x1bz"}, false, {S(44)}},
+      {"Alt+' Linux console", {"\x1b'"}, false, {S(40)}},
+      {"Alt+] Linux console", {"\x1b]"}, false, {S(27)}},
+      {"Alt+, Linux console", {"\x1b,"}, false, {S(51)}},
+      {"Alt+. Linux console", {"\x1b."}, false, {S(52)}},
+      // rxvt-unicode: Alt as Esc before the whole sequence.
+      {"Alt+F1 rxvt", {"\x1b\x1b[11~"}, false, {S(104)}},
+      {"Alt+F10 rxvt", {"\x1b\x1b[21~"}, false, {S(113)}},
+      {"Ctrl+F8 rxvt", {"\x1b[19^"}, false, {S(101)}},
+      // xterm's own Alt sets the eighth bit, which cannot be told from a
+      // character typed on another layout; the terminal is asked for Esc
+      // instead, and such a byte stays a character.
+      {"a byte with the eighth bit is a character", {"\xfa"}, false, {C(0xFA)}},
+
       // Esc against the timeout.
       {"lone Esc waits for the timeout", {"\x1b"}, true, {C(27)}},
       {"Esc, then a key after the timeout", {"\x1b", "a"}, false, {C(27), C('a')}},
