@@ -35,6 +35,8 @@ class KeyDecoder {
   void StartSequence(State state, bool alt);
   void KeepParam(std::uint8_t byte);
   void Finish(std::uint8_t final_byte, std::vector<Key>& out);
+  void BreakOff(std::uint8_t byte, std::vector<Key>& out);
+  void SettleBareIntroducer(std::vector<Key>& out) const;
 
   State state_ = State::kGround;
   // ESC ESC [ ...: the Alt key held with a sequence key.

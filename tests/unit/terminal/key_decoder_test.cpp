@@ -140,6 +140,9 @@ const std::vector<DecoderCase>& Cases() {
       {"Alt+Esc", {"\x1b\x1b"}, true, {S(1)}},
       {"Alt+[", {"\x1b["}, true, {S(26)}},
       {"Alt+O", {"\x1bO"}, true, {S(24)}},
+      {"Alt+[, then F1 at once", {"\x1b[\x1bOP"}, false, {S(26), S(59)}},
+      {"Alt+O, then Esc at once", {"\x1bO\x1b"}, true, {S(24), C(27)}},
+      {"Alt+Esc, then [ and Enter at once", {"\x1b\x1b[\r"}, false, {S(1), C('['), C(13)}},
       {"Esc, then a key Alt does nothing with", {"\x1b\x01"}, false, {C(27), C(1)}},
       {"Esc then a UTF-8 character", {"\x1b\xc3\xa9"}, false, {C(27), C(0xC3), C(0xA9)}},
 
