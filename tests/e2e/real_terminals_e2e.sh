@@ -5,7 +5,7 @@
 # bytes split by a slow link and for a suspend with the piano's window open.
 # Usage: real_terminals_e2e.sh SCENARIO KEY_PROBE ZODARUV AUDIO_ANALYSE
 #   SCENARIO: xterm_keys | urxvt_keys | xterm_program | urxvt_program |
-#             split_sequence | suspend_window
+#             tmux_keys | split_sequence | suspend_window
 # KEEP_WORK=1 keeps the work folder for a look.
 set -uo pipefail
 scenario=$1
@@ -240,6 +240,41 @@ case "$scenario" in
   urxvt_program)
     x11_start 1280x1024 || exit 1
     run_program_in urxvt
+    ;;
+
+  tmux_keys)
+    # tmux's own key sequences, one at a time: sent in one go they would
+    # overflow the keyboard's buffer of 15, as on the PC.
+    tmux_start 80 25 "bash -c 'cd $work && $(probe_command) ; echo \$? > rc; exec sleep 600'"
+    trap cleanup EXIT
+    tmux_wait_for "keys" 10 || give_up
+    keys=(
+      "F1=0 59" "F5=0 63" "F10=0 68" "F11=0 133" "F12=0 134"
+      "M-F1=0 104" "M-F5=0 108" "M-F10=0 113" "M-F12=0 140"
+      "C-F1=0 94" "C-F5=0 98" "C-F10=0 103" "C-F12=0 138"
+      "S-F1=0 84" "S-F3=0 86" "S-F8=0 91" "S-F10=0 93"
+      "M-q=0 16" "M-z=0 44" "M-Z=0 44" "M-1=0 120" "M-0=0 129"
+      "M-\\;=0 39" "M-'=0 40" "M-,=0 51" "M-.=0 52" "M-/=0 53" "M-[=0 26" "M-]=0 27"
+      "Up=0 72" "C-Up=0 141" "M-Left=0 155" "Home=0 71" "End=0 79" "C-Home=0 119"
+      "PPage=0 73" "NPage=0 81" "IC=0 82" "DC=0 83" "q=113"
+    )
+    names=() expected=()
+    for entry in "${keys[@]}"; do
+      names+=("${entry%%=*}")
+      expected+=("${entry#*=}")
+    done
+    for name in "${names[@]}" Escape; do
+      tmux_keys "$name"
+      sleep 0.03
+    done
+    expected+=(27)
+    wait_for_file "$work/rc" 10 || give_up
+    mapfile -t got <"$work/codes"
+    expect_eq "as many keys read as sent" "${#got[@]}" "${#expected[@]}"
+    for i in "${!expected[@]}"; do
+      expect_eq "${names[$i]:-Escape}" "${got[$i]:-none}" "${expected[$i]}"
+    done
+    expect_eq "exit code" "$(cat "$work/rc")" 0
     ;;
 
   split_sequence)
