@@ -214,6 +214,14 @@ case "$scenario" in
     write_wrapper "$(probe_command)"
     start_terminal xterm
     expect_eq "xterm by default sets the eighth bit with Alt" "$(sed -n 3p "$work/modes.before")" "1036;2"
+    # Stopped and continued from outside, the probe takes the terminal again
+    # without giving it back first: the user's setting must still come back.
+    wait_for_file "$work/program.pid" 10 || give_up
+    sleep 0.5
+    kill -STOP "$(cat "$work/program.pid")"
+    sleep 0.2
+    kill -CONT "$(cat "$work/program.pid")"
+    sleep 0.3
     type_keys_and_check "xterm" "${common_keys[@]}" "${xterm_keys[@]}"
     expect_restored "xterm" 0
     stop_terminal
