@@ -81,10 +81,10 @@ modes() {
     printf '%s\\n' "\${r%\\$}"
   done >"\$1"
   # Where the cursor was left, as row;column from 1.
-  printf '\e[6n' >/dev/tty
+  printf '\\e[6n' >/dev/tty
   r=
   IFS= read -r -t 2 -d R r
-  printf '%s\n' "\${r#*[}" >"\$1.cursor"
+  printf '%s\\n' "\${r#*[}" >"\$1.cursor"
   stty "\$saved"
 }
 stty -g >stty.before
