@@ -189,9 +189,7 @@ void KeyDecoder::FeedByte(std::uint8_t b, std::vector<Key>& out) {
       // rxvt ends its Shift forms with '$', which is otherwise an intermediate.
       if ((b >= 0x20 && b <= 0x3F && b != '$')) return KeepParam(b);
       if (IsFinalByte(b) || b == '$') return Finish(b, out);
-      // A control byte breaks the sequence off: what came is dropped.
-      state_ = State::kGround;
-      return FeedByte(b, out);
+      return BreakOff(b, out);
 
     case State::kCsiLinux:
       state_ = State::kGround;
@@ -205,8 +203,26 @@ void KeyDecoder::FeedByte(std::uint8_t b, std::vector<Key>& out) {
     case State::kSs3:
       if ((b >= '0' && b <= '9') || b == ';') return KeepParam(b);
       if (IsFinalByte(b)) return Finish(b, out);
-      state_ = State::kGround;
-      return FeedByte(b, out);
+      return BreakOff(b, out);
+  }
+}
+
+void KeyDecoder::BreakOff(std::uint8_t b, std::vector<Key>& out) {
+  // A control byte ends a sequence: a bare introducer was Alt with [ or O,
+  // typed just before the next key; anything more is dropped.
+  SettleBareIntroducer(out);
+  state_ = State::kGround;
+  FeedByte(b, out);
+}
+
+void KeyDecoder::SettleBareIntroducer(std::vector<Key>& out) const {
+  if (!params_.empty() || too_long_) return;
+  const char introducer = state_ == State::kCsi ? '[' : 'O';
+  if (alt_) {
+    out.push_back(ScanKey(kAltEscScan));
+    out.push_back(CharKey(static_cast<std::uint8_t>(introducer)));
+  } else {
+    out.push_back(ScanKey(*AltScanCode(static_cast<std::uint8_t>(introducer))));
   }
 }
 
@@ -220,7 +236,6 @@ void KeyDecoder::Finish(std::uint8_t final_byte, std::vector<Key>& out) {
 }
 
 void KeyDecoder::TimeoutElapsed(std::vector<Key>& out) {
-  const bool bare = params_.empty() && !too_long_;
   switch (state_) {
     case State::kGround: return;
     case State::kEsc: out.push_back(CharKey(kEscChar)); break;
@@ -228,15 +243,7 @@ void KeyDecoder::TimeoutElapsed(std::vector<Key>& out) {
     case State::kCsi:
     case State::kSs3:
       // Nothing after the introducer: it was Alt with [ or O.
-      if (bare) {
-        const char introducer = state_ == State::kCsi ? '[' : 'O';
-        if (alt_) {
-          out.push_back(ScanKey(kAltEscScan));
-          out.push_back(CharKey(static_cast<std::uint8_t>(introducer)));
-        } else {
-          out.push_back(ScanKey(*AltScanCode(static_cast<std::uint8_t>(introducer))));
-        }
-      }
+      SettleBareIntroducer(out);
       break;
     case State::kCsiLinux: break;
   }

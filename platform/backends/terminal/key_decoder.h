@@ -14,8 +14,10 @@
 namespace zodaruv {
 
 // How long the rest of an escape sequence may take before the Esc that began
-// it counts as the Esc key on its own. Short enough to feel instant.
-inline constexpr std::chrono::milliseconds kEscTimeout{20};
+// it counts as the Esc key on its own: long enough for a key's bytes split by
+// a slow remote link, as common terminal programs wait, and still short
+// enough for a lone Esc to end things at once to the eye.
+inline constexpr std::chrono::milliseconds kEscTimeout{100};
 
 class KeyDecoder {
  public:
@@ -33,6 +35,8 @@ class KeyDecoder {
   void StartSequence(State state, bool alt);
   void KeepParam(std::uint8_t byte);
   void Finish(std::uint8_t final_byte, std::vector<Key>& out);
+  void BreakOff(std::uint8_t byte, std::vector<Key>& out);
+  void SettleBareIntroducer(std::vector<Key>& out) const;
 
   State state_ = State::kGround;
   // ESC ESC [ ...: the Alt key held with a sequence key.

@@ -13,6 +13,12 @@ namespace {
 // very same colours. Bright ones (8-15) use the 90-97 forms.
 constexpr int kAnsiOfEga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// xterm's meta-sends-escape (1036) and alt-sends-escape (1039), for Alt
+// whether or not it is the Meta modifier; other terminals ignore them.
+constexpr std::string_view kSaveAltModes = "\x1b[?1036;1039s";
+constexpr std::string_view kAltSendsEscape = "\x1b[?1036;1039h";
+constexpr std::string_view kRestoreAltModes = "\x1b[?1036;1039r";
+
 void AppendRgb(std::string& out, const Rgb& c) {
   out += std::to_string(c.r);
   out += ';';
@@ -81,12 +87,21 @@ void Renderer::Begin() {
   colour_.reset();
   // Full-screen scroll region, so a line feed on the bottom row scrolls it all.
   out_ += "\x1b[r\x1b[?7l\x1b[?25h";
+  // xterm's Alt by default sets a byte's eighth bit, which no one can tell
+  // from a character typed on another keyboard layout; asked to, it sends
+  // Esc and the key instead. Saved once only, so that taking the terminal
+  // again without a give-back in between keeps the user's own setting.
+  if (!taken_) out_ += kSaveAltModes;
+  out_ += kAltSendsEscape;
+  taken_ = true;
 }
 
 void Renderer::End() {
   PlaceCursor();
   out_ += "\x1b[0m\x1b[?7h\x1b[?25h";
+  out_ += kRestoreAltModes;
   colour_.reset();
+  taken_ = false;
 }
 
 void Renderer::Repaint() {

@@ -31,11 +31,13 @@ class Renderer {
   void MoveCursor(int row, int col);
   void Bell();
 
-  // The terminal taken over: autowrap off, cursor shown. Nothing it showed
-  // before is assumed.
+  // The terminal taken over: autowrap off, cursor shown, Alt keys sent as
+  // Esc and the key. Nothing it showed before is assumed. Again before End
+  // (continued after a stop from outside) it sets the modes once more.
   void Begin();
   // The terminal given back: cursor where the console's is, colours reset,
-  // autowrap on, cursor shown. The cells stay on the screen.
+  // autowrap on, cursor shown, the Alt keys' modes as they were. The cells
+  // stay on the screen.
   void End();
   // Every cell drawn again from the shadow copy, then the cursor.
   void Repaint();
@@ -63,6 +65,8 @@ class Renderer {
   std::optional<std::pair<int, int>> at_;
   std::optional<std::uint8_t> colour_;
   std::pair<int, int> cursor_{0, 0};
+  // Begin came last, not End: the user's modes are saved in the terminal.
+  bool taken_ = false;
 };
 
 }  // namespace zodaruv

@@ -112,6 +112,26 @@ const std::vector<DecoderCase>& Cases() {
       {"keys around a sequence", {"ab\x1bOPc"}, false, {C('a'), C('b'), S(59), C('c')}},
       {"two sequences in one read", {"\x1b[A\x1b[B"}, false, {S(72), S(80)}},
 
+      // The Linux console: F1-F5 of its own, Shift+F3-F10 as F13-F20, Alt
+      // sent as Esc before the key.
+      {"F2 Linux console", {"\x1b[[B"}, false, {S(60)}},
+      {"F4 Linux console", {"\x1b[[D"}, false, {S(62)}},
+      {"Alt+F1 Linux console", {"\x1b\x1b[[A"}, false, {S(104)}},
+      {"Shift+F8 Linux console / rxvt", {"\x1b[32~"}, false, {S(91)}},
+      {"Alt+z Linux console", {"\x1bz"}, false, {S(44)}},
+      {"Alt+' Linux console", {"\x1b'"}, false, {S(40)}},
+      {"Alt+] Linux console", {"\x1b]"}, false, {S(27)}},
+      {"Alt+, Linux console", {"\x1b,"}, false, {S(51)}},
+      {"Alt+. Linux console", {"\x1b."}, false, {S(52)}},
+      // rxvt-unicode: Alt as Esc before the whole sequence.
+      {"Alt+F1 rxvt", {"\x1b\x1b[11~"}, false, {S(104)}},
+      {"Alt+F10 rxvt", {"\x1b\x1b[21~"}, false, {S(113)}},
+      {"Ctrl+F8 rxvt", {"\x1b[19^"}, false, {S(101)}},
+      // xterm's own Alt sets the eighth bit, which cannot be told from a
+      // character typed on another layout; the terminal is asked for Esc
+      // instead, and such a byte stays a character.
+      {"a byte with the eighth bit is a character", {"\xfa"}, false, {C(0xFA)}},
+
       // Esc against the timeout.
       {"lone Esc waits for the timeout", {"\x1b"}, true, {C(27)}},
       {"Esc, then a key after the timeout", {"\x1b", "a"}, false, {C(27), C('a')}},
@@ -120,6 +140,9 @@ const std::vector<DecoderCase>& Cases() {
       {"Alt+Esc", {"\x1b\x1b"}, true, {S(1)}},
       {"Alt+[", {"\x1b["}, true, {S(26)}},
       {"Alt+O", {"\x1bO"}, true, {S(24)}},
+      {"Alt+[, then F1 at once", {"\x1b[\x1bOP"}, false, {S(26), S(59)}},
+      {"Alt+O, then Esc at once", {"\x1bO\x1b"}, true, {S(24), C(27)}},
+      {"Alt+Esc, then [ and Enter at once", {"\x1b\x1b[\r"}, false, {S(1), C('['), C(13)}},
       {"Esc, then a key Alt does nothing with", {"\x1b\x01"}, false, {C(27), C(1)}},
       {"Esc then a UTF-8 character", {"\x1b\xc3\xa9"}, false, {C(27), C(0xC3), C(0xA9)}},
 

@@ -108,8 +108,8 @@ TEST_F(RendererTest, RepaintDrawsTheShadowAgainWithColoursChosenAfresh) {
   r.TakeOutput();
   r.Begin();
   r.Repaint();
-  EXPECT_EQ(r.TakeOutput(), std::string("\x1b[r\x1b[?7l\x1b[?25h") + Cup(1, 1) + "\x1b[0;32;40mhi\x1b[0;37;40m  " +
-                                Cup(2, 1) + "    " + Cup(3, 1) + "    " + Cup(1, 3));
+  EXPECT_EQ(r.TakeOutput(), std::string("\x1b[r\x1b[?7l\x1b[?25h\x1b[?1036;1039s\x1b[?1036;1039h") + Cup(1, 1) +
+                                "\x1b[0;32;40mhi\x1b[0;37;40m  " + Cup(2, 1) + "    " + Cup(3, 1) + "    " + Cup(1, 3));
 }
 
 TEST_F(RendererTest, EndLeavesTheCellsAndTheCursorWhereTheyAre) {
@@ -117,8 +117,28 @@ TEST_F(RendererTest, EndLeavesTheCellsAndTheCursorWhereTheyAre) {
   r.MoveCursor(2, 1);
   r.TakeOutput();
   r.End();
-  // No clear, no move: colours reset, autowrap back on, cursor shown.
-  EXPECT_EQ(r.TakeOutput(), "\x1b[0m\x1b[?7h\x1b[?25h");
+  // No clear, no move: colours reset, autowrap back on, cursor shown, the
+  // Alt keys' modes as the user had them.
+  EXPECT_EQ(r.TakeOutput(), "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1036;1039r");
+}
+
+// The terminal keeps one saved value per mode: a second save before the
+// restore would put ours in place of the user's.
+TEST(Renderer, AltModesAreSavedOnlyOnceUntilGivenBack) {
+  const std::string save = "\x1b[?1036;1039s", set = "\x1b[?1036;1039h", restore = "\x1b[?1036;1039r";
+  Renderer r(1, 1, ColourDepth::kAnsi16);
+  const auto saves = [&save](const std::string& out) { return out.find(save) != std::string::npos; };
+  r.Begin();
+  std::string out = r.TakeOutput();
+  EXPECT_TRUE(saves(out) && out.find(set) > out.find(save)) << "saved, then set: " << out;
+  r.Begin();
+  out = r.TakeOutput();
+  EXPECT_FALSE(saves(out)) << "taken again without a give-back: " << out;
+  EXPECT_NE(out.find(set), std::string::npos) << "set again, the shell may have changed it: " << out;
+  r.End();
+  EXPECT_NE(r.TakeOutput().find(restore), std::string::npos);
+  r.Begin();
+  EXPECT_TRUE(saves(r.TakeOutput())) << "after a give-back the user's setting is saved afresh";
 }
 
 }  // namespace

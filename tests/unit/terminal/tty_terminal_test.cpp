@@ -163,6 +163,11 @@ TEST_F(TtyTerminalTest, KeysBreakOutputAndRestoreOnARealTerminal) {
   std::this_thread::sleep_for(2ms);
   Type("P");
   EXPECT_EQ(Next(), "key 0 59");
+  // Split by 60 ms, as over a slow remote link: still F1, not Esc.
+  Type("\x1b");
+  std::this_thread::sleep_for(60ms);
+  Type("OP");
+  EXPECT_EQ(Next(), "key 0 59");
   // An unknown sequence goes whole; UTF-8 gives its bytes; Enter is 13.
   Type("\x1b[99~a\xc3\xa9\r.");
   EXPECT_EQ(Next(), "key 97 0");
@@ -175,6 +180,7 @@ TEST_F(TtyTerminalTest, KeysBreakOutputAndRestoreOnARealTerminal) {
   EXPECT_EQ(Next(), "flushed");
   const std::string shown = Shown();
   EXPECT_NE(shown.find("\x1b[?7l"), std::string::npos) << "autowrap off";
+  EXPECT_NE(shown.find("\x1b[?1036;1039s\x1b[?1036;1039h"), std::string::npos) << "Alt modes saved, then set";
   // The cleared screen, then the cell in its colours; the cursor already
   // stands after it.
   EXPECT_TRUE(shown.ends_with("\x1b[5;1H          \x1b[1;1H\x1b[0;93;44mZ")) << shown;
@@ -182,7 +188,8 @@ TEST_F(TtyTerminalTest, KeysBreakOutputAndRestoreOnARealTerminal) {
 
   EXPECT_EQ(Next(), "restored same");
   const std::string end = Shown();
-  EXPECT_EQ(end, "\x1b[0m\x1b[?7h\x1b[?25h") << "colours reset, autowrap on, cursor shown, nothing cleared";
+  EXPECT_EQ(end, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1036;1039r")
+      << "colours reset, autowrap on, cursor shown, Alt modes restored, nothing cleared";
   int status = 0;
   ASSERT_EQ(waitpid(child_, &status, 0), child_);
   child_ = -1;
