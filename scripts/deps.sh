@@ -4,11 +4,12 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config libsdl2-dev
-  hershey-fonts-data console-setup-linux
+  hershey-fonts-data console-setup-linux zlib1g-dev
 )
 test_packages=(
   libgtest-dev libx11-dev libxtst-dev clang clang-format
   xvfb xdotool tmux libfaketime imagemagick
+  file lintian desktop-file-utils appstream man-db
 )
 case "${1:-}" in
   "") ;;
