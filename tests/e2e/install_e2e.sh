@@ -65,7 +65,8 @@ fi
 
 # Installed elsewhere than the build configured: the program finds its data
 # relative to itself.
-bash "$here/installed_run.sh" "$prefix/$bindir/zodaruv" "$picture" plays || fail "the installed program's run"
+bash "$here/installed_run.sh" "$prefix/$bindir/zodaruv" "$picture" plays \
+  "$prefix/share/icons/hicolor/64x64/apps/zodaruv.png" || fail "the installed program's run"
 mv "$drive_d" "$work/drive-d.away"
 if [ -d "$configured_drive_d" ]; then
   echo "not run: the run without data, since the install at $configured_drive_d would be found"

@@ -3,9 +3,11 @@
 # private Xvfb, the 100-second calibration sped up 50 times by libfaketime,
 # from an empty folder so that its files can only come from where it was
 # installed.
-# Usage: installed_run.sh PROGRAM PICTURE_TOOL plays
-#   the piano window shows the program's picture, Esc ends on the credits
-#   with exit code 0 and nothing on standard error
+# Usage: installed_run.sh PROGRAM PICTURE_TOOL plays ICON.png
+#   the piano window shows the program's picture and gives the window
+#   manager ICON.png (the installed 64-pixel icon) as its icon, Esc ends on
+#   the credits with exit code 0 and nothing on standard error;
+#   x11_window_icon is taken from beside PICTURE_TOOL
 # Usage: installed_run.sh PROGRAM - no_data FOLDER
 #   with its data moved away: the graphics library's error on the screen,
 #   exit code 1, and one line on standard error that names FOLDER
@@ -50,6 +52,10 @@ case "$mode" in
     x11_screenshot "$work/shot.ppm"
     "$picture" compare "$work/piano.ppm" "$work/shot.ppm" "$wx" "$wy" 2 ||
       fail "the window does not show the piano picture drawn with the installed driver and fonts"
+    icon=$4
+    "$(dirname "$picture")/x11_window_icon" "$window" "$work/icon.ppm" || fail "the window has no icon"
+    convert "$work/icon.ppm" rgb:"$work/icon.rgb" && convert "$icon" rgb:"$work/installed.rgb" &&
+      cmp -s "$work/icon.rgb" "$work/installed.rgb" || fail "the window's icon is not $icon"
     xdotool key Escape
     wait_for_file "$work/rc" 20 || exit 1
     [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc"), not 0"

@@ -50,7 +50,7 @@ fi
 # The menu's command, as the desktop would run it.
 command=$(sed -n 's/^Exec=//p' "$entry")
 [ "$command" = /usr/games/zodaruv ] || fail "the menu entry runs '$command'"
-bash "$here/installed_run.sh" "$command" "$picture" plays || fail "the menu entry's command, run"
+bash "$here/installed_run.sh" "$command" "$picture" plays /usr/share/icons/hicolor/64x64/apps/zodaruv.png || fail "the menu entry's command, run"
 
 echo "== purged"
 dpkg --purge zodaruv
