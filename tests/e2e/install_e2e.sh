@@ -30,7 +30,7 @@ expected=(
   "$bindir/zodaruv"
   "$datadir/drive-d/RUVIZUV/BGI/EGAVGA.BGI" "$datadir/drive-d/RUVIZUV/BGI/TRIP.CHR"
   "$datadir/drive-d/RUVIZUV/BGI/LITT.CHR" "$datadir/drive-d/RUVIZUV/BGI/HERSHEY.TXT"
-  share/applications/zodaruv.desktop share/metainfo/io.github.zodaruv.Zodaruv.metainfo.xml
+  share/applications/zodaruv.desktop share/metainfo/io.github.zodaruv.zodaruv.metainfo.xml
   share/man/man6/zodaruv.6.gz
   share/doc/zodaruv/README.md share/doc/zodaruv/LICENSE share/doc/zodaruv/copyright share/doc/zodaruv/changelog.gz
 )
@@ -54,7 +54,7 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/zodaruv.desktop" || fail "desktop-file-validate"
 fi
 if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$prefix/share/metainfo/io.github.zodaruv.Zodaruv.metainfo.xml" >"$work/as.log" 2>&1 ||
+  appstreamcli validate --no-net "$prefix/share/metainfo/io.github.zodaruv.zodaruv.metainfo.xml" >"$work/as.log" 2>&1 ||
     fail "appstreamcli validate: $(cat "$work/as.log")"
 fi
 if command -v man >/dev/null; then

@@ -40,7 +40,7 @@ trap purge EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb"
 dpkg-query -L zodaruv >"$build/files"
 entry=/usr/share/applications/zodaruv.desktop
-metainfo=/usr/share/metainfo/io.github.zodaruv.Zodaruv.metainfo.xml
+metainfo=/usr/share/metainfo/io.github.zodaruv.zodaruv.metainfo.xml
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry" || fail "desktop-file-validate"; fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
