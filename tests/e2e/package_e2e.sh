@@ -21,7 +21,10 @@ if dpkg-query -W -f='${Status}' zodaruv 2>/dev/null | grep -q 'installed'; then
 fi
 
 echo "== the package"
-cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+# Hardened as Debian builds its own packages; CMake reads no CPPFLAGS.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" LDFLAGS=$(flags LDFLAGS) \
+  cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DBUILD_TESTING=OFF -DZODARUV_BUILD_BENCH=OFF
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/zodaruv_*.deb
@@ -29,7 +32,7 @@ rm -f "$build"/zodaruv_*.deb
 deb=$(ls "$build"/zodaruv_*.deb)
 dpkg-deb --info "$deb"
 if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings"
+  lintian --fail-on error,warning --display-info "$deb" || fail "lintian finds errors or warnings"
 fi
 dpkg-deb --field "$deb" Recommends | grep -qw libdecor-0-plugin-1-cairo || fail "the decoration plugin is not recommended"
 dpkg-deb --field "$deb" Depends | grep -qw libsdl2-2.0-0 || fail "the dependencies do not name SDL's library"
