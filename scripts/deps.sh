@@ -4,12 +4,13 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config libsdl2-dev
-  hershey-fonts-data console-setup-linux
+  hershey-fonts-data console-setup-linux zlib1g-dev
 )
 test_packages=(
   libgtest-dev libx11-dev libxtst-dev clang clang-format
   xvfb xdotool tmux libfaketime imagemagick
   xterm rxvt-unicode xfonts-base fonts-dejavu-core
+  file lintian desktop-file-utils appstream man-db
 )
 case "${1:-}" in
   "") ;;

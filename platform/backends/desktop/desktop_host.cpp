@@ -48,6 +48,12 @@ void DesktopHost::WaitForKey() {
     Keys().WaitUntil(std::nullopt);
 }
 
-std::optional<std::filesystem::path> DesktopHost::DriveD() { return FindDriveD(); }
+std::optional<std::filesystem::path> DesktopHost::DriveD() {
+  const DriveDSearch search = SearchDriveD();
+  // Written over the screen it would be lost or break it; the entry writes
+  // it after the terminal is restored.
+  drive_d_note_ = search.found ? std::string() : DriveDMissingNote(search);
+  return search.found;
+}
 
 }  // namespace zodaruv

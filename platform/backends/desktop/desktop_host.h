@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/backends/sdl_audio/sdl_speaker.h"
 #include "platform/backends/sdl_window/sdl_window.h"
@@ -45,6 +46,9 @@ class DesktopHost : public Host {
     if (window_) window_->Close();
   }
   std::optional<std::filesystem::path> DriveD() override;
+  // The line for standard error, once the terminal is restored, when drive
+  // D: was looked for and not found; empty otherwise.
+  const std::string& DriveDNote() const { return drive_d_note_; }
   // Silences and closes the speaker before the host goes.
   void CloseSpeaker() { speaker_.reset(); }
 
@@ -52,6 +56,7 @@ class DesktopHost : public Host {
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<SdlSpeaker> speaker_;
   std::unique_ptr<SdlWindow> window_;
+  std::string drive_d_note_;
 };
 
 }  // namespace zodaruv

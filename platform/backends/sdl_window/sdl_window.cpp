@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/backends/sdl_window/window_icon.h"
 #include "platform/backends/sdl_window/window_keys.h"
 #include "platform/palette.h"
 
@@ -89,6 +90,7 @@ struct SdlWindow::State {
       return false;
     }
     SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
+    SetWindowIcon(window_);
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
     SDL_StartTextInput();

@@ -1,0 +1,69 @@
+#include "app/command_line.h"
+
+namespace zodaruv {
+
+std::string UsageText() {
+  return R"(Usage: zodaruv [--help | --version]
+
+A keyboard toy piano from the days of MS-DOS. It first times its millisecond
+wait against the clock (about 100 seconds) and shows the coefficient; after
+any key, 33 keys of the letter rows play square-wave tones on a 640x480
+graphics screen, then Esc shows the credits.
+
+Keys on the piano:
+  q w e r t y u i o p [ ]   the top row of notes
+  a s d f g h j k l ; '     the middle row
+  z x c v b n m , . /       the bottom row
+  Esc                       on to the credits and the end
+  Ctrl+Break, Ctrl+C in the terminal or the window's close button
+                            stop the program at once
+
+Exit codes:
+  0    after the credits
+  1    the graphics screen could not be opened (no display, or its driver
+       and font files not found)
+  2    any command line other than --help or --version
+  200  the calibration measured no time (run-time error 200)
+  203  no memory left for a note's saved box (run-time error 203)
+  255  stopped by Ctrl+Break, Ctrl+C or the window's close button
+)";
+}
+
+namespace {
+
+bool IsOption(std::string_view arg) { return arg == "--help" || arg == "--version"; }
+
+// An argument as the user can read it back; control bytes would act on the
+// terminal instead.
+std::string Shown(std::string_view arg) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : arg) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(std::span<const std::string_view> args) {
+  if (args.empty()) return {.run = true, .exit_code = 0, .out = {}, .err = {}};
+  if (args.size() == 1 && args[0] == "--help") return {.run = false, .exit_code = 0, .out = UsageText(), .err = {}};
+  if (args.size() == 1 && args[0] == "--version")
+    return {.run = false, .exit_code = 0, .out = "zodaruv " ZODARUV_VERSION "\n", .err = {}};
+  // The first argument that cannot be taken: a second one after an option.
+  const std::string_view wrong = IsOption(args[0]) ? args[1] : args[0];
+  return {.run = false,
+          .exit_code = 2,
+          .out = {},
+          .err = "zodaruv: unexpected argument '" + Shown(wrong) + "'\n\n" + UsageText()};
+}
+
+}  // namespace zodaruv

@@ -1,0 +1,24 @@
+// The program's command line: --help and --version, nothing else. Read
+// before the terminal or the window is touched, so these never start the
+// calibration.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zodaruv {
+
+struct CommandLine {
+  bool run = false;   // no arguments: the program itself
+  int exit_code = 0;  // when not run
+  std::string out;    // for standard output
+  std::string err;    // for standard error
+};
+
+// args without the program's name.
+CommandLine ReadCommandLine(std::span<const std::string_view> args);
+
+std::string UsageText();
+
+}  // namespace zodaruv
