@@ -7,7 +7,7 @@ packages=(
   hershey-fonts-data console-setup-linux
 )
 test_packages=(
-  libgtest-dev libx11-dev libxtst-dev clang clang-format
+  libgtest-dev libx11-dev libxtst-dev clang clang-format libclang-rt-14-dev
   xvfb xdotool tmux libfaketime imagemagick
 )
 case "${1:-}" in

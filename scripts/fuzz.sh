@@ -9,11 +9,14 @@ seconds=${1:-60}
 case "$seconds" in
   '' | *[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;;
 esac
+scripts/deps.sh --test
 targets=(key_decoder driver_file stroke_font bitmap_text dos_path saved_image)
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZODARUV_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DZODARUV_BUILD_BENCH=OFF
-cmake --build build-fuzz -j "$(nproc)" --target fuzzers
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+cmake --build build-fuzz -j "$jobs" --target fuzzers
 
 work=$PWD/build-fuzz
 rm -rf "$work/corpus" "$work/artifacts" "$work/logs"

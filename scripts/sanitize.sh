@@ -5,6 +5,7 @@
 # real clock: the sanitizers' runtimes and libfaketime do not mix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh --test
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 export CXX=${CXX:-clang++}
@@ -30,4 +31,4 @@ configure build-tsan "-fsanitize=thread"
 cmake --build build-tsan -j "$jobs" --target key_buffer_tests terminal_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -R '^(KeyBufferThreadsTest|TtyTerminalTest)\.' --output-on-failure -j "$jobs" \
-  --no-tests=error
+  --repeat until-fail:3 --no-tests=error
