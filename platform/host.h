@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <unordered_set>
 
 #include "platform/key_buffer.h"
 #include "platform/text/text_view.h"
@@ -24,7 +25,9 @@ struct Framebuffer;
 
 class Host {
  public:
-  virtual ~Host() = default;
+  // Blocks the program still holds go with the host, as DOS took back a
+  // program's memory when it ended: an early end does not free them.
+  virtual ~Host();
 
   // Keyboard ---------------------------------------------------------------
   // The backends push keys and the break here; the console reads them.
@@ -66,6 +69,7 @@ class Host {
 
  private:
   KeyBuffer keys_;
+  std::unordered_set<void*> blocks_;
 };
 
 // The backend in use; set once by the entry (or a test) before anything runs.

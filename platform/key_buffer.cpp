@@ -54,15 +54,15 @@ void KeyBuffer::WaitUntil(std::optional<std::chrono::steady_clock::time_point> d
 }
 
 void KeyBuffer::SetWaker(std::function<void()> waker) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(waker_mutex_);
   waker_ = std::move(waker);
 }
 
 void KeyBuffer::Wake(std::unique_lock<std::mutex>& lock) {
-  auto waker = waker_;
   lock.unlock();
   changed_.notify_all();
-  if (waker) waker();
+  std::lock_guard waking(waker_mutex_);
+  if (waker_) waker_();
 }
 
 }  // namespace zodaruv

@@ -46,7 +46,9 @@ class KeyBuffer {
 
   // Called after every push or break, from whichever thread made it, so that
   // a waiter blocked elsewhere (the window's wait on its display) wakes up.
-  // It must not call into a library that only the main thread may use.
+  // It must not call into a library that only the main thread may use, nor
+  // into this buffer. Once SetWaker returns, the waker it replaced is not
+  // running and will not run again, so what it uses may be released.
   void SetWaker(std::function<void()> waker);
 
  private:
@@ -56,6 +58,9 @@ class KeyBuffer {
   std::condition_variable changed_;
   std::deque<Key> keys_;
   bool break_ = false;
+  // Held while the waker runs, apart from mutex_ so that the buffer stays
+  // usable meanwhile.
+  std::mutex waker_mutex_;
   std::function<void()> waker_;
 };
 

@@ -7,7 +7,7 @@ packages=(
   hershey-fonts-data console-setup-linux zlib1g-dev
 )
 test_packages=(
-  libgtest-dev libx11-dev libxtst-dev clang clang-format
+  libgtest-dev libx11-dev libxtst-dev clang clang-format libclang-rt-14-dev
   xvfb xdotool tmux libfaketime imagemagick
   xterm rxvt-unicode xfonts-base fonts-dejavu-core
   file lintian desktop-file-utils appstream man-db

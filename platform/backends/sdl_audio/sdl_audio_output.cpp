@@ -19,7 +19,11 @@ SdlAudioOutput::SdlAudioOutput(AudioSource& source) : source_(source) {
     state_.store(State::kFailed, std::memory_order_release);
     return;
   }
-  opener_ = std::thread([this] { OpenDevice(); });
+  opener_ = std::thread([this] {
+    OpenDevice();
+    // SDL frees its per-thread state only for threads it made itself.
+    SDL_TLSCleanup();
+  });
 }
 
 SdlAudioOutput::~SdlAudioOutput() {

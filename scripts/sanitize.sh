@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/), and the key buffer and the terminal's input thread under
+# ThreadSanitizer (build-tsan/). Any report fails the run. Both use the
+# real clock: the sanitizers' runtimes and libfaketime do not mix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh --test
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+export CXX=${CXX:-clang++}
+here=$PWD
+
+configure() {
+  local dir=$1 flags=$2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZODARUV_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags"
+}
+
+echo "-- AddressSanitizer and UndefinedBehaviorSanitizer: the unit tests"
+configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all"
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$here/scripts/lsan.supp:print_suppressions=0 \
+  ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs"
+
+echo "-- ThreadSanitizer: the key buffer across threads, the terminal's input thread"
+configure build-tsan "-fsanitize=thread"
+cmake --build build-tsan -j "$jobs" --target key_buffer_tests terminal_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan -R '^(KeyBufferThreadsTest|TtyTerminalTest)\.' --output-on-failure -j "$jobs" \
+  --repeat until-fail:3 --no-tests=error
