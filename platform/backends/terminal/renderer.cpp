@@ -85,9 +85,11 @@ void Renderer::Begin() {
 
 void Renderer::End() {
   PlaceCursor();
-  out_ += "\x1b[0m\x1b[?7h\x1b[?25h";
+  out_ += RestoreSequence();
   colour_.reset();
 }
+
+std::string_view Renderer::RestoreSequence() { return "\x1b[0m\x1b[?7h\x1b[?25h"; }
 
 void Renderer::Repaint() {
   at_.reset();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/text_screen.h"
@@ -34,9 +35,12 @@ class Renderer {
   // The terminal taken over: autowrap off, cursor shown. Nothing it showed
   // before is assumed.
   void Begin();
-  // The terminal given back: cursor where the console's is, colours reset,
-  // autowrap on, cursor shown. The cells stay on the screen.
+  // The terminal given back: cursor where the console's is, then
+  // RestoreSequence(). The cells stay on the screen.
   void End();
+  // What End gives back besides the cursor's place (colours reset, autowrap
+  // on, cursor shown): also what an end no code sees, a crash, writes.
+  static std::string_view RestoreSequence();
   // Every cell drawn again from the shadow copy, then the cursor.
   void Repaint();
 
