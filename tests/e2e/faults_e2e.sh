@@ -5,10 +5,10 @@
 # modes are as before, the cursor shown, and the exit code and standard error
 # say how it ended.
 # Usage: faults_e2e.sh ZODARUV SCENARIO [RUNS PARALLEL]
-#   SCENARIO: server_killed | server_shutdown | windowclose | windowkill |
-#             remap | alt_bracket_held | sigusr1 | sigpipe | sigsegv |
-#             closing_stress (RUNS runs of terminal keys around the window's
-#             Esc, PARALLEL at a time, every core kept busy meanwhile)
+#   SCENARIO: closing | server_killed | server_shutdown | windowclose |
+#             windowkill | remap | alt_bracket_held | sigusr1 | sigpipe | sigsegv
+#   RUNS runs of it (1), PARALLEL at a time (1); with more than one run every
+#   core is kept busy meanwhile, so that races show.
 # KEEP_WORK=1 keeps the work folder for a look.
 set -uo pipefail
 program=$(realpath "$1")
@@ -109,18 +109,22 @@ report() {  # NAME: the run's failures, if any, and its status
 
 program_pid() { wait_for_file "$run/program.pid" 10 && cat "$run/program.pid"; }
 
-# One scenario, in a subshell of its own so that its servers and traps are
-# its own.
-scenario_run() {
-  local name=$1
-  start_run "$work/$name" || {
+# One run of the scenario, in a subshell of its own so that its servers and
+# traps are its own.
+one_run() {
+  local name="$scenario $1"
+  start_run "$work/run$1" || {
     echo "FAIL: $name: could not start"
     return 1
   }
   local window pid
-  window=$(reach_piano) || fail "the piano's window never came"
+  if ! window=$(reach_piano); then
+    fail "the piano's window never came"
+    report "$name"
+    return
+  fi
   pid=$(program_pid)
-  case "$name" in
+  case "$scenario" in
     server_killed)
       kill -KILL "$X11_LIB_PID"
       expect_lost "display.*went away"
@@ -139,13 +143,13 @@ scenario_run() {
       ;;
     remap)
       # Hidden and shown again, as a window manager's minimise does; then
-      # focused as a click would, and ended as usual.
+      # focused as a click would, played on and ended as usual.
       xdotool windowunmap --sync "$window"
       sleep 0.2
       xdotool windowmap --sync "$window"
       xdotool windowfocus --sync "$window"
       sleep 0.2
-      xdotool key Escape
+      xdotool key --delay 20 q w Escape
       expect_ended 0
       expect_credits ""
       [ ! -s "$run/err.txt" ] || fail "standard error: $(head -c 300 "$run/err.txt")"
@@ -163,45 +167,35 @@ scenario_run() {
       [ ! -s "$run/err.txt" ] || fail "standard error: $(head -c 300 "$run/err.txt")"
       ;;
     sigusr1 | sigpipe | sigsegv)
-      local sig=${name#sig}
+      local sig=${scenario#sig}
       sig=${sig^^}
       kill -"$sig" "$pid"
       expect_ended $((128 + $(kill -l "$sig")))
       ;;
+    closing)
+      # Notes played from the window, then keys typed in the terminal around
+      # the moment Esc in the window closes it.
+      xdotool key --delay 20 q w e
+      (
+        for _ in 1 2 3 4 5 6 7 8; do
+          tmux_keys 1
+          sleep 0.01
+        done
+      ) &
+      local typist=$!
+      sleep 0.0$((RANDOM % 6))
+      xdotool key Escape
+      wait "$typist"
+      expect_ended 0
+      expect_credits "1"
+      [ ! -s "$run/err.txt" ] || fail "standard error: $(head -c 300 "$run/err.txt")"
+      ;;
     *)
-      echo "unknown scenario $name" >&2
+      echo "unknown scenario $scenario" >&2
       exit 2
       ;;
   esac
   report "$name"
-}
-
-# One run of the closing pattern: keys typed in the terminal around the
-# moment Esc in the window closes it.
-closing_run() {
-  local i=$1
-  start_run "$work/run$i" || {
-    echo "FAIL: run $i: could not start"
-    return 1
-  }
-  if reach_piano >/dev/null; then
-    (
-      for _ in 1 2 3 4 5 6 7 8; do
-        tmux_keys 1
-        sleep 0.01
-      done
-    ) &
-    local typist=$!
-    sleep 0.0$((RANDOM % 6))
-    xdotool key Escape
-    wait "$typist"
-    expect_ended 0
-    expect_credits "1"
-    [ ! -s "$run/err.txt" ] || fail "standard error: $(head -c 300 "$run/err.txt")"
-  else
-    fail "the piano's window never came"
-  fi
-  report "run $i"
 }
 
 cleanup() {
@@ -210,31 +204,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-case "$scenario" in
-  closing_stress)
-    runs=${3:-60}
-    parallel=${4:-6}
-    # Every core busy, so that the program's threads are preempted at any
-    # moment, as on a loaded desktop.
-    load_pids=""
-    for _ in $(seq "$(nproc)"); do
-      nice -n 5 bash -c 'while :; do :; done' &
-      load_pids+=" $!"
-    done
-    failed=0
-    for ((first = 1; first <= runs; first += parallel)); do
-      pids=()
-      for ((i = first; i < first + parallel && i <= runs; ++i)); do
-        (closing_run "$i") >"$work/report$i" 2>&1 &
-        pids+=($!)
-      done
-      for p in "${pids[@]}"; do wait "$p" || failed=$((failed + 1)); done
-    done
-    cat "$work"/report*
-    echo "$failed of $runs runs failed"
-    [ "$failed" -eq 0 ]
-    ;;
-  *)
-    (scenario_run "$scenario")
-    ;;
-esac
+runs=${3:-1}
+parallel=${4:-1}
+if [ "$runs" -gt 1 ]; then
+  # Every core busy, so that the program's threads are preempted at any
+  # moment, as on a loaded desktop.
+  load_pids=""
+  for _ in $(seq "$(nproc)"); do
+    nice -n 5 bash -c 'while :; do :; done' &
+    load_pids+=" $!"
+  done
+fi
+failed=0
+for ((first = 1; first <= runs; first += parallel)); do
+  pids=()
+  for ((i = first; i < first + parallel && i <= runs; ++i)); do
+    (one_run "$i") >"$work/report$i" 2>&1 &
+    pids+=($!)
+  done
+  for p in "${pids[@]}"; do wait "$p" || failed=$((failed + 1)); done
+done
+cat "$work"/report*
+echo "$scenario: $failed of $runs runs failed"
+[ "$failed" -eq 0 ]
