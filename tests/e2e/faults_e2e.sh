@@ -155,9 +155,8 @@ one_run() {
       [ ! -s "$run/err.txt" ] || fail "standard error: $(head -c 300 "$run/err.txt")"
       ;;
     alt_bracket_held)
-      # Alt+] gives the scan code 27, which ends the piano as Esc does; held,
-      # the server repeats it while the window closes.
-      xset r rate 200 50 2>/dev/null
+      # Alt+] gives the scan code 27, which ends the piano as Esc does, and
+      # stays down while the window closes.
       xdotool keydown alt+bracketright
       wait_for_file "$run/rc" 20
       sleep 0.3
