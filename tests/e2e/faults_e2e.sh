@@ -5,8 +5,9 @@
 # modes are as before, the cursor shown, and the exit code and standard error
 # say how it ended.
 # Usage: faults_e2e.sh ZODARUV SCENARIO [RUNS PARALLEL]
-#   SCENARIO: closing | server_killed | server_shutdown | windowclose |
-#             windowkill | remap | alt_bracket_held | sigusr1 | sigpipe | sigsegv
+#   SCENARIO: closing | server_killed | server_shutdown | server_killed_playing
+#             | windowclose | windowkill | remap | alt_bracket_held | sigusr1
+#             | sigpipe | sigsegv
 #   RUNS runs of it (1), PARALLEL at a time (1); with more than one run every
 #   core is kept busy meanwhile, so that races show.
 # KEEP_WORK=1 keeps the work folder for a look.
@@ -131,6 +132,15 @@ one_run() {
       ;;
     server_shutdown)
       kill -TERM "$X11_LIB_PID"
+      expect_lost "display.*went away"
+      ;;
+    server_killed_playing)
+      # While notes redraw the window, so that the connection may be found
+      # dead by a write as well as by a read.
+      xdotool key --delay 8 q w e r t y u i o p q w e r t y u i o p &
+      sleep 0.0$((RANDOM % 9 + 1))
+      kill -KILL "$X11_LIB_PID"
+      wait
       expect_lost "display.*went away"
       ;;
     windowkill)

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,6 +58,15 @@ int OnConnectionLost(Display* display) {
 
 void CatchX11Faults(DisplayLost lost) {
   on_lost = std::move(lost);
+  // A write to a server that has gone raises SIGPIPE in the writing thread,
+  // which would end us before Xlib could report the connection lost. Held
+  // back in this thread (the only one that talks to the display), the write
+  // fails with EPIPE instead; a SIGPIPE sent to the process still goes to
+  // the threads started before, and ends it.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
   static bool installed = false;
   if (installed) return;
   // SDL loads the same library by this name. The handle is never closed, so

@@ -14,7 +14,8 @@ namespace zodaruv {
 using DisplayLost = std::function<void(const std::string& why)>;
 
 // Into the Xlib that SDL uses, before SDL's video starts, so that SDL's own
-// handler chains to these and puts these back when its video ends. Once per
+// handler chains to these and puts these back when its video ends; on the
+// thread that talks to the display, which stops taking SIGPIPE. Once per
 // process; a later call only changes the handler for a lost display.
 void CatchX11Faults(DisplayLost on_lost);
 
