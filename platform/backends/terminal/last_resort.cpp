@@ -25,6 +25,10 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 // A stack overflow's SIGSEGV needs a stack of its own to be handled on.
 alignas(16) char alternate_stack[64 * 1024];
 
+// What each signal did before (the default, or a handler someone else put
+// there, such as a sanitizer's), put back once the terminal is.
+struct sigaction previous[NSIG];
+
 void WriteAllSafely(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, bytes, size);
@@ -37,17 +41,22 @@ void WriteAllSafely(int fd, const char* bytes, std::size_t size) {
   }
 }
 
-void OnFatalSignal(int sig) {
+void OnFatalSignal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;
   RunLastResort();
-  // SA_RESETHAND gave the signal its default action back; raised again it
-  // ends us with the status a parent expects (and a core where one is due).
-  // A fault's handler returning would also re-run the faulting instruction.
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, sig);
-  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-  raise(sig);
+  // The signal is then taken as it would have been without us: by default
+  // it ends the process with the status a parent expects (and a core where
+  // one is due). A fault comes back by itself when its instruction runs
+  // again; any other signal is raised again.
+  sigaction(sig, &previous[sig], nullptr);
+  const bool fault = info->si_code > 0 && (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL);
+  if (!fault) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+  }
   errno = saved_errno;
 }
 
@@ -68,13 +77,12 @@ void InstallLastResort() {
   const sigset_t answered = TerminalSignals();
   auto catch_signal = [&answered](int sig) {
     if (sigismember(&answered, sig) == 1) return;
-    struct sigaction current {};
-    if (sigaction(sig, nullptr, &current) != 0) return;
-    if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) return;  // someone else's
+    if (sigaction(sig, nullptr, &previous[sig]) != 0) return;
+    if (!(previous[sig].sa_flags & SA_SIGINFO) && previous[sig].sa_handler == SIG_IGN) return;
     struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
+    action.sa_sigaction = OnFatalSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigaction(sig, &action, nullptr);
   };
   // Every signal whose default is to end the process; SIGKILL and SIGSTOP

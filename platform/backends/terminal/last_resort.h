@@ -11,7 +11,8 @@ namespace zodaruv {
 
 // Catches the signals whose default action ends the process (those the
 // terminal's own signal thread answers excepted) and exit(); once per
-// process, before any thread starts. A signal already ignored stays ignored.
+// process, before any thread starts. A signal already ignored stays ignored;
+// a handler already there (a sanitizer's) runs after the terminal is back.
 void InstallLastResort();
 
 // From now on a fatal end writes `bytes` to fd and sets `modes` on it, the

@@ -39,7 +39,8 @@ class Renderer {
   // RestoreSequence(). The cells stay on the screen.
   void End();
   // What End gives back besides the cursor's place (colours reset, autowrap
-  // on, cursor shown): also what an end no code sees, a crash, writes.
+  // on, cursor shown): also what an end no code sees, a crash, writes; so
+  // every mode Begin sets is undone here.
   static std::string_view RestoreSequence();
   // Every cell drawn again from the shadow copy, then the cursor.
   void Repaint();

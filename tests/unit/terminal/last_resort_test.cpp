@@ -23,6 +23,20 @@
 namespace zodaruv {
 namespace {
 
+// A sanitizer's own SIGSEGV handler, there before ours, reports the fault and
+// exits; ours must still have given the terminal back first.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerTakesSegv = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerTakesSegv = true;
+#else
+constexpr bool kSanitizerTakesSegv = false;
+#endif
+#else
+constexpr bool kSanitizerTakesSegv = false;
+#endif
+
 enum class Way { kSignalFromOutside, kNullWriteInAThread, kAbort, kExitInAThread };
 
 struct EndCase {
@@ -122,7 +136,9 @@ TEST_P(LastResortTest, GivesTheTerminalBackAndEndsAsItWould) {
 
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  if (end.signal != 0) {
+  if (end.signal == SIGSEGV && kSanitizerTakesSegv) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status;
+  } else if (end.signal != 0) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == end.signal) << "status " << status;
   } else {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == end.exit_code) << "status " << status;
