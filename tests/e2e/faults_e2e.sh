@@ -120,7 +120,7 @@ one_run() {
   }
   local window pid
   if ! window=$(reach_piano); then
-    fail "the piano's window never came"
+    fail "the piano's window never came; stderr: $(head -c 300 "$run/err.txt")"
     report "$name"
     return
   fi
