@@ -44,7 +44,8 @@ start_run() {
   tmux_start 80 25 "bash '$run/run.sh'"
   x11_start 800x600 || return 1
   trap 'end_run' EXIT
-  echo "export DISPLAY=$DISPLAY" >"$run/go"
+  # Whole or not at all: the pane starts as soon as the file is there.
+  echo "export DISPLAY=$DISPLAY" >"$run/go.part" && mv "$run/go.part" "$run/go"
 }
 
 end_run() {

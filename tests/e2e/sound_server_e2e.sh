@@ -63,7 +63,8 @@ until pactl info >/dev/null 2>&1; do
   fi
   sleep 0.1
 done
-echo "export DISPLAY=$DISPLAY" >"$work/go"
+# Whole or not at all: the pane starts as soon as the file is there.
+echo "export DISPLAY=$DISPLAY" >"$work/go.part" && mv "$work/go.part" "$work/go"
 
 tmux_wait_for "Press any key to continue..." 150 || exit 1
 tmux_keys x
