@@ -22,8 +22,7 @@ void CheckBreak() {
   keys.Clear();
   keys.ClearBreak();
   pending_scan.reset();
-  screen->Output("^C\r\n");
-  screen->Flush();
+  ShowBreak();
   EndProgram(255);
 }
 
@@ -72,6 +71,12 @@ void StartConsole() {
 }
 
 TextScreen& Screen() { return *screen; }
+
+void ShowBreak() {
+  if (!screen) return;
+  screen->Output("^C\r\n");
+  screen->Flush();
+}
 
 void ClearScreen() {
   screen->Clear();

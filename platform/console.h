@@ -56,6 +56,10 @@ void WriteLine(const Items&... items) {
   Write(items..., "\r\n");
 }
 
+// The break's mark on the console ("^C" and a new line), as a break shows it
+// before the program ends; nothing before the console has started.
+void ShowBreak();
+
 // A key's character; a key without one gives 0, then its scan code.
 std::uint8_t ReadChar();
 void DelayMs(std::uint16_t ms);

@@ -11,6 +11,7 @@ test_packages=(
   xvfb xdotool tmux libfaketime imagemagick
   xterm rxvt-unicode xfonts-base fonts-dejavu-core
   file lintian desktop-file-utils appstream man-db
+  pulseaudio pulseaudio-utils
 )
 case "${1:-}" in
   "") ;;

@@ -35,9 +35,11 @@ mkdir "$work/cwd"
 tmux_start 80 25 "while [ ! -f $work/go ]; do sleep 0.05; done; . $work/go; . $work/run.sh"
 x11_start 1280x1024 || exit 1
 trap 'x11_cleanup; tmux_cleanup; rm -rf "$work"' EXIT
-cat >"$work/go" <<GO
+# Whole or not at all: the pane reads it as soon as it is there.
+cat >"$work/go.part" <<GO
 export DISPLAY=$DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw
 GO
+mv "$work/go.part" "$work/go"
 
 tmux_wait_for "please  wait...10" 30 || exit 1
 tmux_wait_for "Press any key to continue..." 150 || exit 1

@@ -1,8 +1,11 @@
 #include "platform/backends/desktop/desktop_host.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/drive_d.h"
 
 namespace zodaruv {
@@ -13,7 +16,17 @@ DesktopHost::DesktopHost(Parts parts) {
   // The terminal comes first: it sets the signal mask every later thread inherits.
   if (parts.terminal) terminal_ = Terminal::Open(Keys());
   if (parts.speaker) speaker_ = std::make_unique<SdlSpeaker>();
-  if (parts.window) window_ = std::make_unique<SdlWindow>(Keys());
+  if (parts.window)
+    window_ = std::make_unique<SdlWindow>(Keys(), [this](const std::string& why) { EndForLostDisplay(why); });
+}
+
+void DesktopHost::EndForLostDisplay(const std::string& why) {
+  // Found out deep inside the display's library, which can be neither
+  // returned into nor unwound through: the break's end, taken at once.
+  ShowBreak();
+  if (terminal_) terminal_->Restore();
+  std::fprintf(stderr, "zodaruv: %s\n", why.c_str());
+  std::_Exit(255);
 }
 
 DesktopHost::~DesktopHost() {

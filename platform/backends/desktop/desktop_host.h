@@ -53,6 +53,10 @@ class DesktopHost : public Host {
   void CloseSpeaker() { speaker_.reset(); }
 
  private:
+  // The display went away: "^C", the terminal given back, why on standard
+  // error, exit code 255, as at a break.
+  [[noreturn]] void EndForLostDisplay(const std::string& why);
+
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<SdlSpeaker> speaker_;
   std::unique_ptr<SdlWindow> window_;

@@ -19,6 +19,7 @@
 
 #include "platform/backends/sdl_window/window_icon.h"
 #include "platform/backends/sdl_window/window_keys.h"
+#include "platform/backends/sdl_window/x11_faults.h"
 #include "platform/palette.h"
 
 namespace zodaruv {
@@ -33,6 +34,14 @@ bool ShowsAWindow(const char* driver) {
 }
 
 int ScaleFor(int width, int height) { return std::max(1, std::min(width / kWidth, height / kHeight)); }
+
+// The window's own id on an X display; 0 on any other.
+unsigned long X11WindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
 
 // The descriptor of the display's own connection, which becomes readable
 // when events arrive; -1 when the driver's is not known.
@@ -60,7 +69,8 @@ int DisplayDescriptor(SDL_Window* window) {
 }  // namespace
 
 struct SdlWindow::State {
-  explicit State(KeyBuffer& keys) : keys(keys), wake_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  State(KeyBuffer& keys, DisplayLost on_lost)
+      : keys(keys), wake_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), on_lost_(std::move(on_lost)) {
     // Whichever thread pushes a key, only this descriptor is touched.
     const int fd = wake_fd;
     keys.SetWaker([fd] {
@@ -95,6 +105,12 @@ struct SdlWindow::State {
     SDL_SetWindowInputFocus(window_);
     SDL_StartTextInput();
     display_fd_ = DisplayDescriptor(window_);
+    x11_window_ = X11WindowOf(window_);
+    if (x11_window_ != 0) {
+      WatchX11Window(x11_window_);
+      // A window destroyed by another client shows only in the raw events.
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     fb_ = &fb;
     full_redraw_ = true;
     swallow_text_ = false;
@@ -146,6 +162,10 @@ struct SdlWindow::State {
     SDL_StopTextInput();
     SDL_FreeSurface(picture_);
     picture_ = nullptr;
+    // Errors about it from here on are our own closing's.
+    WatchX11Window(0);
+    x11_window_ = 0;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     target_ = nullptr;
@@ -219,6 +239,9 @@ struct SdlWindow::State {
     if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
     if (drivers.empty() && !std::getenv("SDL_VIDEODRIVER")) return false;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // Before SDL's video, which keeps whatever handlers it finds and puts
+    // them back when it ends.
+    if (std::getenv("DISPLAY")) CatchX11Faults(on_lost_);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -282,6 +305,13 @@ struct SdlWindow::State {
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) full_redraw_ = true;
         break;
       case SDL_QUIT: keys.RaiseBreak(); break;
+      case SDL_SYSWMEVENT: {
+        const SDL_SysWMmsg* msg = event.syswm.msg;
+        if (msg && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify &&
+            msg->msg.x11.event.xdestroywindow.window == x11_window_)
+          X11WindowDestroyed();
+        break;
+      }
       default: break;
     }
   }
@@ -300,13 +330,18 @@ struct SdlWindow::State {
   bool exposed_ = false;
   bool swallow_text_ = false;
   int display_fd_ = -1;
+  unsigned long x11_window_ = 0;
 
  public:
   KeyBuffer& keys;
   const int wake_fd;
+
+ private:
+  const DisplayLost on_lost_;
 };
 
-SdlWindow::SdlWindow(KeyBuffer& keys) : state_(std::make_unique<State>(keys)) {}
+SdlWindow::SdlWindow(KeyBuffer& keys, DisplayLost on_lost)
+    : state_(std::make_unique<State>(keys, std::move(on_lost))) {}
 SdlWindow::~SdlWindow() = default;
 bool SdlWindow::DisplayAvailable() { return state_->DisplayAvailable(); }
 bool SdlWindow::Open(const Framebuffer& fb) { return state_->Open(fb); }

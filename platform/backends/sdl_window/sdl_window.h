@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/backends/sdl_window/x11_faults.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/key_buffer.h"
 
@@ -14,7 +15,9 @@ class SdlWindow {
  public:
   // Keys and the break from the window go into keys; a push from any other
   // thread wakes the window's waits through a descriptor, not through SDL.
-  explicit SdlWindow(KeyBuffer& keys);
+  // The display lost or the window destroyed from outside ends the process
+  // through on_lost (by default: a line on standard error, exit code 255).
+  explicit SdlWindow(KeyBuffer& keys, DisplayLost on_lost = nullptr);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;

@@ -17,7 +17,6 @@ constexpr int kAnsiOfEga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // whether or not it is the Meta modifier; other terminals ignore them.
 constexpr std::string_view kSaveAltModes = "\x1b[?1036;1039s";
 constexpr std::string_view kAltSendsEscape = "\x1b[?1036;1039h";
-constexpr std::string_view kRestoreAltModes = "\x1b[?1036;1039r";
 
 void AppendRgb(std::string& out, const Rgb& c) {
   out += std::to_string(c.r);
@@ -98,10 +97,15 @@ void Renderer::Begin() {
 
 void Renderer::End() {
   PlaceCursor();
-  out_ += "\x1b[0m\x1b[?7h\x1b[?25h";
-  out_ += kRestoreAltModes;
+  out_ += RestoreSequence();
   colour_.reset();
   taken_ = false;
+}
+
+std::string_view Renderer::RestoreSequence() {
+  // Colours reset, autowrap on, cursor shown, the Alt keys' modes as they were.
+  static constexpr std::string_view kRestore = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1036;1039r";
+  return kRestore;
 }
 
 void Renderer::Repaint() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/text_screen.h"
@@ -35,10 +36,13 @@ class Renderer {
   // Esc and the key. Nothing it showed before is assumed. Again before End
   // (continued after a stop from outside) it sets the modes once more.
   void Begin();
-  // The terminal given back: cursor where the console's is, colours reset,
-  // autowrap on, cursor shown, the Alt keys' modes as they were. The cells
-  // stay on the screen.
+  // The terminal given back: cursor where the console's is, then
+  // RestoreSequence(). The cells stay on the screen.
   void End();
+  // What End gives back besides the cursor's place (colours reset, autowrap
+  // on, cursor shown, the Alt keys' modes as they were): also what an end no
+  // code sees, a crash, writes; so every mode Begin sets is undone here.
+  static std::string_view RestoreSequence();
   // Every cell drawn again from the shadow copy, then the cursor.
   void Repaint();
 

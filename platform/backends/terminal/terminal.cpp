@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/backends/terminal/key_decoder.h"
+#include "platform/backends/terminal/last_resort.h"
 #include "platform/backends/terminal/renderer.h"
 #include "platform/backends/terminal/signals.h"
 #include "platform/backends/terminal/tty.h"
@@ -91,6 +92,8 @@ class TtyTerminal final : public Terminal {
  private:
   // Both under mutex_, so that no output is cut in half by a mode change.
   void EnterLocked() {
+    // Armed first: an end from here on gives the modes back.
+    ArmLastResort(fd_, cooked_, Renderer::RestoreSequence());
     const termios raw = RawModes(cooked_);
     tcsetattr(fd_, TCSANOW, &raw);
     renderer_.Begin();
@@ -101,6 +104,8 @@ class TtyTerminal final : public Terminal {
     renderer_.End();
     WriteAll(fd_, renderer_.TakeOutput());
     tcsetattr(fd_, TCSANOW, &cooked_);
+    // Only now: an end meanwhile gives the modes back once more, harmlessly.
+    DisarmLastResort();
     raw_ = false;
   }
 
@@ -213,6 +218,7 @@ std::unique_ptr<Terminal> Terminal::Open(KeyBuffer& keys) {
   const int fd = OpenControllingTerminal();
   int signal_fd = -1;
   try {
+    InstallLastResort();
     signal_fd = BlockAndWatchSignals();
   } catch (...) {
     close(fd);
