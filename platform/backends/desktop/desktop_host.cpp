@@ -13,11 +13,20 @@ DesktopHost::DesktopHost(Parts parts) {
   // The terminal comes first: it sets the signal mask every later thread inherits.
   if (parts.terminal) terminal_ = Terminal::Open(Keys());
   if (parts.speaker) speaker_ = std::make_unique<SdlSpeaker>();
-  if (parts.window) window_ = std::make_unique<SdlWindow>(Keys());
+  if (parts.window || parts.window_console) window_ = std::make_unique<SdlWindow>(Keys());
+  if (parts.window_console && !terminal_) {
+    text_view_ = std::make_unique<WindowTextView>(*window_);
+    if (!window_->Open(*text_view_)) {
+      window_.reset();
+      speaker_.reset();
+      throw NoDisplay("no display for the window");
+    }
+  }
 }
 
 DesktopHost::~DesktopHost() {
   window_.reset();
+  text_view_.reset();
   speaker_.reset();
   if (terminal_) terminal_->Restore();
 }
@@ -46,6 +55,32 @@ void DesktopHost::WaitForKey() {
     window_->WaitForKey();
   else
     Keys().WaitUntil(std::nullopt);
+}
+
+bool DesktopHost::OpenDisplay(const Framebuffer& fb) {
+  if (!window_) return false;
+  if (!text_view_) return window_->Open(fb);
+  // The monitor changes mode; the window stays.
+  if (!window_->IsOpen()) return false;
+  window_->Show(fb);
+  window_->Present();
+  return true;
+}
+
+void DesktopHost::CloseDisplay() {
+  if (!window_) return;
+  if (!text_view_) return window_->Close();
+  // Back to the text mode, shown as the console next presents it.
+  window_->Show(*text_view_);
+}
+
+void DesktopHost::KeepConsoleUntilKey() {
+  if (!text_view_ || !window_->IsOpen()) return;
+  // Keys typed before the end belong to the program, not to this pause; a
+  // close asked for meanwhile still ends it.
+  Keys().Clear();
+  window_->Show(*text_view_);
+  while (window_->IsOpen() && Keys().Size() == 0 && !Keys().BreakRaised()) window_->WaitForKey();
 }
 
 std::optional<std::filesystem::path> DesktopHost::DriveD() { return FindDriveD(); }
