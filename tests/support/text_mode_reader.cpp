@@ -11,6 +11,11 @@
 //                                     cell, '??' where unreadable)
 //   then "cursor R C" or "cursor none", and "foreign N": the number of the
 //   window's pixels that are none of the 16 EGA colours.
+// text_mode_reader locate SHOT.ppm
+//   Prints "X Y WIDTH HEIGHT" of the widest black area on the screen: the
+//   inside of a window showing the text mode with its right column blank,
+//   where the screenshot of a compositor's output has no other way to
+//   tell where the window is.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -111,9 +116,34 @@ Read ReadCell(const std::array<std::array<int, 8>, 16>& dots) {
 
 }  // namespace
 
+int Locate(const Image& shot) {
+  int best = 0, bx = 0, by = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0, run = 0; x <= shot.width; ++x) {
+      if (x < shot.width && shot.Colour(x, y) == 0) {
+        ++run;
+        continue;
+      }
+      if (run > best) best = run, bx = x - run, by = y;
+      run = 0;
+    }
+  if (best == 0) return 1;
+  const int column = bx + best - 1;
+  int top = by, bottom = by;
+  while (top > 0 && shot.Colour(column, top - 1) == 0) --top;
+  while (bottom + 1 < shot.height && shot.Colour(column, bottom + 1) == 0) ++bottom;
+  std::printf("%d %d %d %d\n", bx, top, best, bottom - top + 1);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "locate") {
+    Image shot;
+    if (!ReadPpm(argv[2], shot)) return 1;
+    return Locate(shot);
+  }
   if (argc != 6) {
-    std::fprintf(stderr, "usage: text_mode_reader SHOT.ppm X Y WIDTH HEIGHT\n");
+    std::fprintf(stderr, "usage: text_mode_reader SHOT.ppm X Y WIDTH HEIGHT | locate SHOT.ppm\n");
     return 2;
   }
   Image shot;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/backends/sdl_window/frame_scaling.h"
+#include "platform/backends/sdl_window/wayland_seat.h"
 #include "platform/backends/sdl_window/window_keys.h"
 #include "platform/palette.h"
 
@@ -285,8 +286,15 @@ struct SdlWindow::State {
     // still wins over this hint.
     std::string drivers;
     if (std::getenv("DISPLAY")) drivers = "x11";
-    if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-    if (drivers.empty() && !std::getenv("SDL_VIDEODRIVER")) return false;
+    // Wayland first only on a compositor with a seat: one without has no
+    // keyboard, and SDL's Wayland video would crash on it.
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    const bool wayland_first = forced ? std::strncmp(forced, "wayland", 7) == 0 : drivers.empty();
+    if (std::getenv("WAYLAND_DISPLAY") && !(wayland_first && !WaylandHasSeat()))
+      drivers += drivers.empty() ? "wayland" : ",wayland";
+    else if (forced && wayland_first)
+      return false;
+    if (drivers.empty() && !forced) return false;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_ = true;
