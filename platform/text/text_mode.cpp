@@ -1,6 +1,9 @@
 #include "platform/text/text_mode.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/text/text_mode_font.h"
@@ -18,16 +21,30 @@ std::int64_t FrameAt(std::chrono::nanoseconds t) {
   return static_cast<std::int64_t>(std::floor(static_cast<double>(t.count()) / kFrameNs));
 }
 
+// Each glyph row byte as eight 0x00/0xFF bytes, leftmost dot first, so a
+// row of dots is two colours merged under a mask rather than eight branches.
+static_assert(std::endian::native == std::endian::little, "eight dots are stored as one little-endian word");
+constexpr std::array<std::uint64_t, 256> kRowMasks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int x = 0; x < 8; ++x)
+      if (bits >> (7 - x) & 1) masks[static_cast<std::size_t>(bits)] |= std::uint64_t{0xFF} << (8 * x);
+  return masks;
+}();
+
 void DrawCell(Picture& picture, int row, int col, Cell cell, bool blinking_shown) {
-  const std::uint8_t fg = cell.attr & 0x0F;
-  const std::uint8_t bg = (cell.attr >> 4) & 0x07;
+  constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+  const std::uint64_t fg = (cell.attr & 0x0Fu) * kEachByte;
+  const std::uint64_t bg = ((cell.attr >> 4) & 0x07u) * kEachByte;
   const bool hidden = (cell.attr & 0x80) && !blinking_shown;
   const auto& glyph = kTextModeFont[cell.ch];
-  for (int line = 0; line < Picture::kCellHeight; ++line) {
-    const std::uint8_t bits = hidden ? 0 : glyph[static_cast<std::size_t>(line)];
-    std::uint8_t* dot = &picture.pixels[static_cast<std::size_t>((row * Picture::kCellHeight + line) * Picture::kWidth +
-                                                                 col * Picture::kCellWidth)];
-    for (int x = 0; x < Picture::kCellWidth; ++x) dot[x] = (bits >> (7 - x) & 1) ? fg : bg;
+  std::uint8_t* dots =
+      &picture
+           .pixels[static_cast<std::size_t>(row * Picture::kCellHeight * Picture::kWidth + col * Picture::kCellWidth)];
+  for (int line = 0; line < Picture::kCellHeight; ++line, dots += Picture::kWidth) {
+    const std::uint64_t mask = hidden ? 0 : kRowMasks[glyph[static_cast<std::size_t>(line)]];
+    const std::uint64_t eight = (fg & mask) | (bg & ~mask);
+    std::memcpy(dots, &eight, sizeof eight);
   }
 }
 
