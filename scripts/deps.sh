@@ -9,7 +9,7 @@ packages=(
 test_packages=(
   libgtest-dev libx11-dev libxtst-dev clang clang-format
   xvfb xdotool tmux libfaketime imagemagick
-  openbox xterm x11-utils weston
+  openbox xterm x11-utils weston libegl-mesa0 libgl1-mesa-dri
 )
 case "${1:-}" in
   "") ;;

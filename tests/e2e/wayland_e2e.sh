@@ -85,7 +85,8 @@ case "$scenario" in
     scale=${scenario#scale}
     # weston's X window is its output at the scale's pixels.
     x11_start $((1600 * scale))x$((1200 * scale)) || exit 1
-    start_weston x11-backend.so --width=1500 --height=1150 --scale="$scale" || exit 1
+    # Pixman: the compositor needs no GL of its own.
+    start_weston x11-backend.so --use-pixman --width=1500 --height=1150 --scale="$scale" || exit 1
     for _ in $(seq 200); do
       output=$(xdotool search --classname '^weston' 2>/dev/null | head -n 1)
       [ -n "$output" ] && break
