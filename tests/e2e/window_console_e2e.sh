@@ -216,8 +216,9 @@ case "$scenario" in
     xdotool search --name '^Zodaruv$' >/dev/null 2>&1 && fail "the window is still there after the end"
     if [ "$scenario" = key ]; then
       # Four notes, each its timer pitch, about 200 ms, in order. The clock
-      # runs 50 times fast, so a tenth of a millisecond of real scheduling
-      # shows as 5 ms here; lengths to the sample are program_e2e's to check.
+      # runs 50 times fast, so a millisecond of real scheduling on a busy
+      # machine shows as 50 ms here; lengths to the sample are program_e2e's
+      # to check, on the real clock.
       "$analyse" "$work/audio.raw" 48000 f32 >"$work/tones" || fail "the audio could not be analysed"
       cat "$work/tones"
       expected=(150 467 650 595)
@@ -226,7 +227,7 @@ case "$scenario" in
       for i in "${!expected[@]}"; do
         read -r _onset _samples ms hz _periods <<<"${tones[$i]:-0 0 0 0 0}"
         exact=$(awk -v f="${expected[$i]}" 'BEGIN { printf "%.4f", 1193181 / int(1193181 / f) }')
-        awk -v hz="$hz" -v exact="$exact" -v ms="$ms" 'BEGIN { exit !(hz > exact * 0.998 && hz < exact * 1.002 && ms > 190 && ms < 215) }' ||
+        awk -v hz="$hz" -v exact="$exact" -v ms="$ms" 'BEGIN { exit !(hz > exact * 0.998 && hz < exact * 1.002 && ms > 150 && ms < 300) }' ||
           fail "tone $i: $hz Hz for $ms ms, not $exact Hz for about 200 ms"
       done
     fi
