@@ -4,7 +4,9 @@
 # then holds the whole PC screen: the calibration in its text mode, read
 # back cell by cell from screenshots, the piano picture, the notes in SDL's
 # disk audio, the credits kept until a key or the close button. The clock
-# is sped up 50 times by libfaketime, preloaded into the program alone.
+# is sped up 50 times by libfaketime, preloaded into the program alone,
+# except in the close scenario, which calibrates on the real clock (about
+# 100 s) and so checks the coefficient to the thousandth.
 # Usage: window_console_e2e.sh ZODARUV TEXT_MODE_READER PICTURE_TOOL AUDIO_ANALYSE X11_CLOSE_REQUEST SCENARIO
 #   SCENARIO: key     the whole program, ended by a key on the credits
 #             close   the credits ended by the window's close button
@@ -48,8 +50,9 @@ start_program() {
   rm -f "$work/rc"
   (
     cd "$work/cwd" || exit 1
-    env -u WAYLAND_DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-      LD_PRELOAD="$faketime_lib" FAKETIME="+0 x50" FAKETIME_NO_CACHE=1 \
+    local fast=()
+    [ "$scenario" = close ] || fast=(LD_PRELOAD="$faketime_lib" "FAKETIME=+0 x50" FAKETIME_NO_CACHE=1)
+    env -u WAYLAND_DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "${fast[@]}" \
       setsid "$zodaruv" </dev/null >"$work/stdout" 2>"$work/stderr" &
     echo $! >"$work/pid"
     wait $!
@@ -118,7 +121,7 @@ find_window() {
 
 # The whole screen of the calibration's report, per cell.
 check_report() {
-  wait_row 23 "Press any key to continue..." 60 || return 1
+  wait_row 23 "Press any key to continue..." 150 || return 1
   screen
   for i in $(seq 0 9); do
     expect_row "$i" "please  wait...$((10 - i))"
@@ -126,10 +129,15 @@ check_report() {
   done
   expect_row 11 "        gg, man :)!"
   expect_attrs 11 8 2 01
-  local coef
+  local coef near
   coef=$(row 13)
-  [[ "$coef" =~ ^\ Rerada\'s\ koef\.\ on\ your\ PC\ =\ {7}\ {5}(0\.9[5-9][0-9]|1\.0[0-4][0-9])\ +$ ]] ||
-    fail "row 13 reads '$coef', not the coefficient near 1 in columns 35-44"
+  # On the real clock the calibration's own waits keep it to a thousandth
+  # (the clock counts hundredths); sped up, a millisecond of real scheduling
+  # on a busy machine is 50 here, and only the field's place is checked.
+  near='(1\.000|0\.999|1\.001)'
+  [ "$scenario" = close ] || near='(0\.[89][0-9][0-9]|1\.0[0-9][0-9])'
+  [[ "$coef" =~ ^\ Rerada\'s\ koef\.\ on\ your\ PC\ =\ {7}\ {5}$near\ +$ ]] ||
+    fail "row 13 reads '$coef', not the coefficient $near in columns 35-44"
   expect_attrs 13 1 6 04
   expect_attrs 13 41 1 04
   expect_row 16 " Koefficient Rerada-a = it's:"

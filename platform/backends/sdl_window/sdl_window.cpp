@@ -103,6 +103,7 @@ struct SdlWindow::State {
   }
 
   bool Open(const Framebuffer& fb) {
+    if (window_) return false;
     fb_picture_.emplace(fb);
     return Open(*fb_picture_);
   }
