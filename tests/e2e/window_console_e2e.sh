@@ -9,7 +9,8 @@
 # 100 s) and so checks the coefficient to the thousandth.
 # Usage: window_console_e2e.sh ZODARUV TEXT_MODE_READER PICTURE_TOOL AUDIO_ANALYSE X11_CLOSE_REQUEST SCENARIO
 #   SCENARIO: key     the whole program, ended by a key on the credits
-#             close   the credits ended by the window's close button
+#             close   the credits ended by the window's close button, on
+#                     a screen that holds the window only at 640x480
 #             focus   under openbox, with an xterm focused before: the
 #                     window takes the keyboard each of five starts, and
 #                     the piano's window from the program run in the xterm
@@ -41,7 +42,11 @@ cleanup() {
   if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
-x11_start 1280x1024 || exit 1
+# A screen that holds the picture twice over; the close scenario's holds it
+# once, so the text mode's 400 rows fall on 480 unevenly, as on the monitor.
+scale=2
+[ "$scenario" = close ] && scale=1
+if [ "$scale" = 2 ]; then x11_start 1280x1024 || exit 1; else x11_start 800x600 || exit 1; fi
 trap cleanup EXIT
 
 # start_program: in a session of its own, no terminal anywhere; the process
@@ -178,7 +183,8 @@ case "$scenario" in
     start_program || exit 1
     find_window || exit 1
     no_tty_check
-    [ "$ww $wh" = "1280 960" ] || fail "the window is ${ww}x${wh}, not 1280x960"
+    [ "$ww $wh" = "$((640 * scale)) $((480 * scale))" ] ||
+      fail "the window is ${ww}x${wh}, not $((640 * scale))x$((480 * scale))"
     [ "$(x11_focused)" = "$window" ] || fail "the window does not have the keyboard focus"
     wait_row 0 "please  wait...10" 30 || exit 1
     check_report || exit 1
@@ -193,7 +199,7 @@ case "$scenario" in
     "$picture" expect "$work" || exit 1
     deadline=$((SECONDS + 10))
     until x11_screenshot "$work/piano.shot.ppm" &&
-      "$picture" compare "$work/piano.ppm" "$work/piano.shot.ppm" "$wx" "$wy" 2 >"$work/compare" 2>&1; do
+      "$picture" compare "$work/piano.ppm" "$work/piano.shot.ppm" "$wx" "$wy" "$scale" >"$work/compare" 2>&1; do
       [ "$SECONDS" -ge "$deadline" ] && {
         fail "the piano picture never showed: $(head -c 300 "$work/compare")"
         break

@@ -164,13 +164,12 @@ int main(int argc, char** argv) {
       std::array<std::array<int, 8>, 16> dots{};
       for (int line = 0; line < 16; ++line)
         for (int x = 0; x < 8; ++x) {
-          // The screen rows that dot row d covers: from d * fh / 400 up to
-          // (d + 1) * fh / 400; its middle is read.
+          // Dot d of n on a side of f pixels covers the pixels whose centres
+          // lie within [d, d + 1) * f / n: the pixel at (d + 1/2) * f / n is
+          // always one of them.
           const int d = row * 16 + line, dx = col * 8 + x;
-          const int top = d * fh / 400, bottom = (d + 1) * fh / 400;
-          const int left = dx * fw / 640, right = (dx + 1) * fw / 640;
           dots[static_cast<std::size_t>(line)][static_cast<std::size_t>(x)] =
-              shot.Colour(fx + (left + right) / 2, fy + (top + bottom) / 2);
+              shot.Colour(fx + (2 * dx + 1) * fw / 1280, fy + (2 * d + 1) * fh / 800);
         }
       const Read read = ReadCell(dots);
       text.push_back(read.ch);
