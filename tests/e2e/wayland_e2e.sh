@@ -163,6 +163,8 @@ stty -g >"$work/stty.after"
 exec sleep 600
 RUN
     tmux_start 80 25 "bash $work/run.sh"
+    # tmux_start sets its own EXIT trap; ours ends weston and tmux both.
+    trap cleanup EXIT
     tmux_wait_for "Press any key to continue..." 60 || exit 1
     tmux_keys x
     wait_for_file "$work/rc" 20 || exit 1
