@@ -7,6 +7,27 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "platform/backends/desktop/desktop_host.h"
+#include "platform/console.h"
+
+namespace {
+
+// Started from a menu or a file manager there is no terminal: the window
+// then holds the whole PC screen, text mode included.
+std::unique_ptr<zodaruv::DesktopHost> OpenHost() {
+  try {
+    return std::make_unique<zodaruv::DesktopHost>();
+  } catch (const zodaruv::NoTerminal& error) {
+    try {
+      return std::make_unique<zodaruv::DesktopHost>(
+          zodaruv::DesktopHost::Parts{.terminal = false, .window_console = true});
+    } catch (const zodaruv::NoDisplay&) {
+      std::fprintf(stderr, "zodaruv: %s\n", error.what());
+      return nullptr;
+    }
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -16,14 +37,23 @@ int main(int argc, char** argv) {
     std::fputs(command_line.err.c_str(), stderr);
     return std::fflush(stdout) == 0 ? command_line.exit_code : 1;
   }
-  std::unique_ptr<zodaruv::DesktopHost> host;
-  try {
-    host = std::make_unique<zodaruv::DesktopHost>();
-  } catch (const zodaruv::NoTerminal& error) {
-    std::fprintf(stderr, "zodaruv: %s\n", error.what());
-    return 1;
-  }
+  std::unique_ptr<zodaruv::DesktopHost> host = OpenHost();
+  if (!host) return 1;
   const zodaruv::ProgramEnd end = zodaruv::RunProgram(*host);
+  if (host->HasWindowConsole()) {
+    // The error line goes where the terminal would have shown it: the text
+    // screen. A break asked to stop at once; every other end stays on the
+    // screen until the user is done with it.
+    const bool by_break = end.code == 255 && end.error_line.empty();
+    if (!end.error_line.empty()) {
+      host->CloseDisplay();
+      zodaruv::Screen().SetShown(true);
+      zodaruv::Screen().Output(end.error_line);
+      zodaruv::Screen().Flush();
+    }
+    host->CloseSpeaker();
+    if (!by_break) host->KeepConsoleUntilKey();
+  }
   const std::string note = host->DriveDNote();
   host.reset();  // the terminal is the user's again before the error lines
   if (!end.error_line.empty()) {

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config libsdl2-dev
-  hershey-fonts-data console-setup-linux zlib1g-dev
+  hershey-fonts-data console-setup-linux console-data zlib1g-dev
 )
 test_packages=(
   libgtest-dev libx11-dev libxtst-dev clang clang-format libclang-rt-14-dev
@@ -12,6 +12,7 @@ test_packages=(
   xterm rxvt-unicode xfonts-base fonts-dejavu-core
   file lintian desktop-file-utils appstream man-db
   pulseaudio pulseaudio-utils
+  openbox x11-utils weston libegl-mesa0 libgl1-mesa-dri
 )
 case "${1:-}" in
   "") ;;

@@ -16,8 +16,16 @@ DesktopHost::DesktopHost(Parts parts) {
   // The terminal comes first: it sets the signal mask every later thread inherits.
   if (parts.terminal) terminal_ = Terminal::Open(Keys());
   if (parts.speaker) speaker_ = std::make_unique<SdlSpeaker>();
-  if (parts.window)
+  if (parts.window || parts.window_console)
     window_ = std::make_unique<SdlWindow>(Keys(), [this](const std::string& why) { EndForLostDisplay(why); });
+  if (parts.window_console && !terminal_) {
+    text_view_ = std::make_unique<WindowTextView>(*window_);
+    if (!window_->Open(*text_view_)) {
+      window_.reset();
+      speaker_.reset();
+      throw NoDisplay("no display for the window");
+    }
+  }
 }
 
 void DesktopHost::EndForLostDisplay(const std::string& why) {
@@ -31,6 +39,7 @@ void DesktopHost::EndForLostDisplay(const std::string& why) {
 
 DesktopHost::~DesktopHost() {
   window_.reset();
+  text_view_.reset();
   speaker_.reset();
   if (terminal_) terminal_->Restore();
 }
@@ -60,6 +69,33 @@ void DesktopHost::WaitForKey() {
   else
     Keys().WaitUntil(std::nullopt);
 }
+
+bool DesktopHost::OpenDisplay(const Framebuffer& fb) {
+  if (!window_) return false;
+  if (!text_view_) return window_->Open(fb);
+  // The monitor changes mode; the window stays.
+  if (!window_->IsOpen()) return false;
+  window_->Show(fb);
+  window_->Present();
+  return true;
+}
+
+void DesktopHost::CloseDisplay() {
+  if (!window_) return;
+  if (!text_view_) return window_->Close();
+  // Back to the text mode, shown as the console next presents it.
+  window_->Show(*text_view_);
+}
+
+void DesktopHost::KeepConsoleUntilKey() {
+  if (!text_view_ || !window_->IsOpen()) return;
+  // Keys typed before the end belong to the program, not to this pause; a
+  // close asked for meanwhile still ends it.
+  Keys().Clear();
+  window_->Show(*text_view_);
+  while (window_->IsOpen() && Keys().Size() == 0 && !Keys().BreakRaised()) window_->WaitForKey();
+}
+
 
 std::optional<std::filesystem::path> DesktopHost::DriveD() {
   const DriveDSearch search = SearchDriveD();

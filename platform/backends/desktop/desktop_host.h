@@ -1,6 +1,6 @@
-// The desktop program's host: the user's terminal for the text console, the
-// host clock, the speaker on SDL audio and the graphics screen in an SDL
-// window.
+// The desktop program's host: the user's terminal (or the window's text
+// mode) for the text console, the host clock, the speaker on SDL audio and
+// the graphics screen in an SDL window.
 #pragma once
 
 #include <memory>
@@ -9,28 +9,42 @@
 #include "platform/backends/sdl_audio/sdl_speaker.h"
 #include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/backends/terminal/terminal.h"
+#include "platform/backends/window_text/window_text_view.h"
 #include "platform/host.h"
 
 namespace zodaruv {
+
+// There is no display to open the window on.
+struct NoDisplay : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class DesktopHost : public Host {
  public:
   // Which parts to take; without a terminal the console is an unseen 80x25,
   // without a speaker notes are silent, without a window there is no
-  // display. The figures and the window's own checks leave parts out.
+  // display. The figures and the window's own checks leave parts out. With
+  // window_console (and no terminal) the window opens at once and holds
+  // the console in its text mode, switching to the graphics screen and
+  // back as one monitor did.
   struct Parts {
     bool terminal = true;
     bool speaker = true;
     bool window = true;
+    bool window_console = false;
   };
-  // Throws NoTerminal when a terminal is asked for and there is none.
+  // Throws NoTerminal when a terminal is asked for and there is none,
+  // NoDisplay when the window console is and the window cannot open.
   DesktopHost();
   explicit DesktopHost(Parts parts);
   ~DesktopHost() override;
 
   int TextRows() override { return terminal_ ? terminal_->Rows() : 25; }
   int TextColumns() override { return terminal_ ? terminal_->Columns() : 80; }
-  TextView* ConsoleView() override { return terminal_.get(); }
+  TextView* ConsoleView() override {
+    if (text_view_) return text_view_.get();
+    return terminal_.get();
+  }
   TimeOfDay LocalTime() override;
   void Sleep(std::uint32_t ms) override;
   void WaitForKey() override;
@@ -38,19 +52,22 @@ class DesktopHost : public Host {
     if (speaker_) speaker_->Set(divisor);
   }
   bool DetectDisplay() override { return window_ && window_->DisplayAvailable(); }
-  bool OpenDisplay(const Framebuffer& fb) override { return window_ && window_->Open(fb); }
+  bool OpenDisplay(const Framebuffer& fb) override;
   void Present() override {
     if (window_) window_->Present();
   }
-  void CloseDisplay() override {
-    if (window_) window_->Close();
-  }
+  void CloseDisplay() override;
   std::optional<std::filesystem::path> DriveD() override;
   // The line for standard error, once the terminal is restored, when drive
   // D: was looked for and not found; empty otherwise.
   const std::string& DriveDNote() const { return drive_d_note_; }
   // Silences and closes the speaker before the host goes.
   void CloseSpeaker() { speaker_.reset(); }
+  bool HasWindowConsole() const { return text_view_ != nullptr; }
+  // The window's last text screen stays until a key is pressed or the
+  // window is closed, as the screen kept the program's last words; nothing
+  // without a window console.
+  void KeepConsoleUntilKey();
 
  private:
   // The display went away: "^C", the terminal given back, why on standard
@@ -61,6 +78,7 @@ class DesktopHost : public Host {
   std::unique_ptr<SdlSpeaker> speaker_;
   std::unique_ptr<SdlWindow> window_;
   std::string drive_d_note_;
+  std::unique_ptr<WindowTextView> text_view_;
 };
 
 }  // namespace zodaruv

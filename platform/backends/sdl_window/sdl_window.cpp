@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +17,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/backends/sdl_window/window_icon.h"
+#include "platform/backends/sdl_window/frame_scaling.h"
+#include "platform/backends/sdl_window/wayland_seat.h"
 #include "platform/backends/sdl_window/window_keys.h"
 #include "platform/backends/sdl_window/x11_faults.h"
 #include "platform/palette.h"
@@ -25,15 +30,11 @@
 namespace zodaruv {
 namespace {
 
-constexpr int kWidth = Framebuffer::kWidth, kHeight = Framebuffer::kHeight;
-
 // Drivers that put the window on a screen someone looks at. SDL's
 // offscreen and dummy drivers would "succeed" with nothing shown.
 bool ShowsAWindow(const char* driver) {
   return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
-
-int ScaleFor(int width, int height) { return std::max(1, std::min(width / kWidth, height / kHeight)); }
 
 // The window's own id on an X display; 0 on any other.
 unsigned long X11WindowOf(SDL_Window* window) {
@@ -88,21 +89,21 @@ struct SdlWindow::State {
 
   bool DisplayAvailable() { return StartVideo(); }
 
-  bool Open(const Framebuffer& fb) {
+  bool Open(WindowPicture& picture) {
     if (window_ || !StartVideo()) return false;
-    SDL_Rect usable{0, 0, kWidth, kHeight};
+    SDL_Rect usable{0, 0, kFrameWidth, kFrameHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
-    const int scale = ScaleFor(usable.w, usable.h);
-    window_ = SDL_CreateWindow("Zodaruv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
-                               kHeight * scale, SDL_WINDOW_RESIZABLE);
+    const int scale = FrameScale(usable.w, usable.h);
+    // High-DPI aware: the window is drawn at the screen's own pixels, so the
+    // desktop's scaling cannot smooth it into colours that are not EGA's.
+    window_ = SDL_CreateWindow("Zodaruv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFrameWidth * scale,
+                               kFrameHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       QuitVideo();
       return false;
     }
-    SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
+    SDL_SetWindowMinimumSize(window_, kFrameWidth, kFrameHeight);
     SetWindowIcon(window_);
-    SDL_RaiseWindow(window_);
-    SDL_SetWindowInputFocus(window_);
     SDL_StartTextInput();
     display_fd_ = DisplayDescriptor(window_);
     x11_window_ = X11WindowOf(window_);
@@ -111,11 +112,29 @@ struct SdlWindow::State {
       // A window destroyed by another client shows only in the raw events.
       SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
-    fb_ = &fb;
+    picture_ = &picture;
     full_redraw_ = true;
     swallow_text_ = false;
+    TakeFocus(std::chrono::steady_clock::now());
     Present();
     return true;
+  }
+
+  bool Open(const Framebuffer& fb) {
+    if (window_) return false;
+    fb_picture_.emplace(fb);
+    return Open(*fb_picture_);
+  }
+
+  void Show(WindowPicture& picture) {
+    if (!window_) return;
+    picture_ = &picture;
+    full_redraw_ = true;
+  }
+
+  void Show(const Framebuffer& fb) {
+    fb_picture_.emplace(fb);
+    Show(*fb_picture_);
   }
 
   bool IsOpen() const { return window_ != nullptr; }
@@ -124,32 +143,43 @@ struct SdlWindow::State {
     if (!window_) return;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
-    if (target != target_ || target->w != target_w_ || target->h != target_h_) full_redraw_ = true;
-    if (!full_redraw_ && fb_->pixels == shown_.pixels) {
-      if (exposed_) SDL_UpdateWindowSurface(window_);
-      exposed_ = false;
-      return;
-    }
-    if (!picture_ || picture_->format->format != target->format->format) {
-      SDL_FreeSurface(picture_);
-      picture_ =
-          SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, target->format->BitsPerPixel, target->format->format);
-      if (!picture_) return;
-      for (std::size_t i = 0; i < kEgaPalette.size(); ++i)
-        colours_[i] = SDL_MapRGB(picture_->format, kEgaPalette[i].r, kEgaPalette[i].g, kEgaPalette[i].b);
+    const int width = picture_->Width(), height = picture_->Height();
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint8_t* dots = picture_->DotsAt(now);
+    next_change_ = picture_->NextChange(now);
+    if (target != target_ || target->w != target_w_ || target->h != target_h_ || target->format->format != format_ ||
+        width != shown_w_ || height != shown_h_)
       full_redraw_ = true;
+    int first = 0, last = height - 1;
+    if (!full_redraw_) {
+      const auto row_differs = [&](int y) {
+        return std::memcmp(dots + y * width, shown_.data() + y * width, static_cast<std::size_t>(width)) != 0;
+      };
+      while (first < height && !row_differs(first)) ++first;
+      if (first == height) {
+        if (exposed_) SDL_UpdateWindowSurface(window_);
+        exposed_ = false;
+        return;
+      }
+      while (!row_differs(last)) --last;
     }
-    Paint();
-    const int scale = ScaleFor(target->w, target->h);
-    SDL_Rect place{(target->w - kWidth * scale) / 2, (target->h - kHeight * scale) / 2, kWidth * scale,
-                   kHeight * scale};
-    if (full_redraw_) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    if (scale == 1)
-      SDL_BlitSurface(picture_, nullptr, target, &place);
-    else
-      SDL_BlitScaled(picture_, nullptr, target, &place);
-    SDL_UpdateWindowSurface(window_);
-    shown_.pixels = fb_->pixels;
+    if (full_redraw_) {
+      format_ = target->format->format;
+      for (std::size_t i = 0; i < kEgaPalette.size(); ++i)
+        colours_[i] = SDL_MapRGB(target->format, kEgaPalette[i].r, kEgaPalette[i].g, kEgaPalette[i].b);
+      SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    }
+    const FrameRect place = FramePlace(target->w, target->h);
+    const auto [top, bottom] = Paint(target, place, dots, width, height, first, last);
+    if (full_redraw_ || exposed_) {
+      SDL_UpdateWindowSurface(window_);
+    } else {
+      SDL_Rect band{place.x, top, place.w, bottom - top};
+      SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    }
+    shown_.assign(dots, dots + width * height);
+    shown_w_ = width;
+    shown_h_ = height;
     target_ = target;
     target_w_ = target->w;
     target_h_ = target->h;
@@ -160,8 +190,6 @@ struct SdlWindow::State {
   void Close() {
     if (!window_) return;
     SDL_StopTextInput();
-    SDL_FreeSurface(picture_);
-    picture_ = nullptr;
     // Errors about it from here on are our own closing's.
     WatchX11Window(0);
     x11_window_ = 0;
@@ -169,7 +197,9 @@ struct SdlWindow::State {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     target_ = nullptr;
-    fb_ = nullptr;
+    picture_ = nullptr;
+    shown_w_ = shown_h_ = 0;
+    focus_wanted_until_.reset();
     display_fd_ = -1;
     QuitVideo();
   }
@@ -178,9 +208,11 @@ struct SdlWindow::State {
     Present();
     for (;;) {
       TakeEvents();
+      const auto now = std::chrono::steady_clock::now();
+      KeepFocus(now);
       // A present can read events off the connection into the queue, where
       // the wait below would not see them.
-      if (full_redraw_ || exposed_) {
+      if (full_redraw_ || exposed_ || (next_change_ && now >= *next_change_)) {
         Present();
         TakeEvents();
       }
@@ -194,7 +226,13 @@ struct SdlWindow::State {
           std::this_thread::sleep_until(*deadline);
         return;
       }
-      Block(deadline);
+      auto wake = deadline;
+      const auto earlier = [&wake](std::optional<std::chrono::steady_clock::time_point> t) {
+        if (t && (!wake || *t < *wake)) wake = t;
+      };
+      earlier(next_change_);
+      if (focus_wanted_until_) earlier(next_focus_try_);
+      Block(wake);
     }
   }
 
@@ -213,17 +251,52 @@ struct SdlWindow::State {
     std::optional<std::chrono::nanoseconds> wait;
     if (deadline) wait = std::max(*deadline - std::chrono::steady_clock::now(), std::chrono::nanoseconds(0));
     if (display_fd_ < 0 && (!wait || *wait > kBlindWait)) wait = kBlindWait;
-    pollfd fds[2] = {{wake_fd, POLLIN, 0}, {display_fd_, POLLIN, 0}};
     timespec ts{};
     if (wait) {
       ts.tv_sec = static_cast<time_t>(wait->count() / 1'000'000'000);
       ts.tv_nsec = static_cast<long>(wait->count() % 1'000'000'000);
     }
-    const int ready = ppoll(fds, display_fd_ < 0 ? 1 : 2, wait ? &ts : nullptr, nullptr);
-    if (ready > 0 && (fds[0].revents & POLLIN)) {
+    bool woken = false;
+    if (wake_fd < FD_SETSIZE && display_fd_ < FD_SETSIZE) {
+      // pselect rather than ppoll: the same nanosecond timeout, and the one
+      // of the two that libfaketime scales when a test speeds the clock up.
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(wake_fd, &readable);
+      if (display_fd_ >= 0) FD_SET(display_fd_, &readable);
+      const int ready =
+          pselect(std::max(wake_fd, display_fd_) + 1, &readable, nullptr, nullptr, wait ? &ts : nullptr, nullptr);
+      woken = ready > 0 && FD_ISSET(wake_fd, &readable);
+    } else {
+      pollfd fds[2] = {{wake_fd, POLLIN, 0}, {display_fd_, POLLIN, 0}};
+      const int ready = ppoll(fds, display_fd_ < 0 ? 1 : 2, wait ? &ts : nullptr, nullptr);
+      woken = ready > 0 && (fds[0].revents & POLLIN);
+    }
+    if (woken) {
       std::uint64_t count;
       [[maybe_unused]] ssize_t n = read(wake_fd, &count, sizeof count);
     }
+  }
+
+  // Asked for at once and again until the window has it: a window manager
+  // may still be taking the new window in when the first request arrives.
+  void TakeFocus(std::chrono::steady_clock::time_point now) {
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+    focus_wanted_until_ = now + kFocusTries;
+    next_focus_try_ = now + kFocusRetry;
+  }
+
+  void KeepFocus(std::chrono::steady_clock::time_point now) {
+    if (!focus_wanted_until_) return;
+    if (!window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) || now >= *focus_wanted_until_) {
+      focus_wanted_until_.reset();
+      return;
+    }
+    if (now < next_focus_try_) return;
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+    next_focus_try_ = now + kFocusRetry;
   }
 
   bool StartVideo() {
@@ -236,8 +309,15 @@ struct SdlWindow::State {
     // still wins over this hint.
     std::string drivers;
     if (std::getenv("DISPLAY")) drivers = "x11";
-    if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-    if (drivers.empty() && !std::getenv("SDL_VIDEODRIVER")) return false;
+    // Wayland first only on a compositor with a seat: one without has no
+    // keyboard, and SDL's Wayland video would crash on it.
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    const bool wayland_first = forced ? std::strncmp(forced, "wayland", 7) == 0 : drivers.empty();
+    if (std::getenv("WAYLAND_DISPLAY") && !(wayland_first && !WaylandHasSeat()))
+      drivers += drivers.empty() ? "wayland" : ",wayland";
+    else if (forced && wayland_first)
+      return false;
+    if (drivers.empty() && !forced) return false;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     // Before SDL's video, which keeps whatever handlers it finds and puts
     // them back when it ends.
@@ -263,22 +343,36 @@ struct SdlWindow::State {
     video_ = false;
   }
 
-  // The framebuffer's colour indices into the picture surface's pixels.
-  void Paint() {
-    if (SDL_MUSTLOCK(picture_)) SDL_LockSurface(picture_);
-    const int bytes = picture_->format->BytesPerPixel;
-    for (int y = 0; y < kHeight; ++y) {
-      auto* row = static_cast<std::uint8_t*>(picture_->pixels) + y * picture_->pitch;
-      const std::uint8_t* src = &fb_->pixels[static_cast<std::size_t>(y) * kWidth];
+  // The picture's rows first to last into the frame on target, each screen
+  // pixel the colour of the dot nearest its centre. Returns the screen rows
+  // painted, [top, bottom).
+  std::pair<int, int> Paint(SDL_Surface* target, const FrameRect& place, const std::uint8_t* dots, int width,
+                            int height, int first, int last) {
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    const int bytes = target->format->BytesPerPixel;
+    line_.resize(static_cast<std::size_t>(place.w));
+    int top = place.y + place.h, bottom = place.y, line_of = -1;
+    for (int y = 0; y < place.h; ++y) {
+      const int dot_row = DotAt(y, place.h, height);
+      if (dot_row < first || dot_row > last) continue;
+      if (dot_row != line_of) {
+        const std::uint8_t* src = dots + dot_row * width;
+        for (int x = 0; x < place.w; ++x)
+          line_[static_cast<std::size_t>(x)] = colours_[src[DotAt(x, place.w, width)] & 0x0F];
+        line_of = dot_row;
+      }
+      auto* row = static_cast<std::uint8_t*>(target->pixels) + (place.y + y) * target->pitch + place.x * bytes;
       if (bytes == 4) {
-        auto* out = reinterpret_cast<Uint32*>(row);
-        for (int x = 0; x < kWidth; ++x) out[x] = colours_[src[x] & 0x0F];
+        std::memcpy(row, line_.data(), line_.size() * 4);
       } else {
         // The low bytes of a mapped colour are its pixel on little-endian hosts.
-        for (int x = 0; x < kWidth; ++x) std::memcpy(row + x * bytes, &colours_[src[x] & 0x0F], bytes);
+        for (int x = 0; x < place.w; ++x) std::memcpy(row + x * bytes, &line_[static_cast<std::size_t>(x)], bytes);
       }
+      top = std::min(top, place.y + y);
+      bottom = std::max(bottom, place.y + y + 1);
     }
-    if (SDL_MUSTLOCK(picture_)) SDL_UnlockSurface(picture_);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    return {top, bottom};
   }
 
   void Handle(const SDL_Event& event) {
@@ -303,6 +397,7 @@ struct SdlWindow::State {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) keys.RaiseBreak();
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) full_redraw_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus_wanted_until_.reset();
         break;
       case SDL_QUIT: keys.RaiseBreak(); break;
       case SDL_SYSWMEVENT: {
@@ -316,21 +411,30 @@ struct SdlWindow::State {
     }
   }
 
+  static constexpr auto kFocusTries = std::chrono::seconds(3);
+  static constexpr auto kFocusRetry = std::chrono::milliseconds(50);
+
   bool video_ = false;
   SDL_Window* window_ = nullptr;
-  const Framebuffer* fb_ = nullptr;
-  // The picture in the window's own pixel format, at 1:1.
-  SDL_Surface* picture_ = nullptr;
+  WindowPicture* picture_ = nullptr;
+  std::optional<FramebufferPicture> fb_picture_;
+  std::optional<std::chrono::steady_clock::time_point> next_change_;
+  // The window's pixel of each EGA colour, and one painted screen row.
   std::array<Uint32, 16> colours_{};
-  // What the window shows, to skip presents that would change nothing.
-  Framebuffer shown_;
+  std::vector<Uint32> line_;
+  // What the window shows, to present only what changed.
+  std::vector<std::uint8_t> shown_;
+  int shown_w_ = 0, shown_h_ = 0;
   SDL_Surface* target_ = nullptr;
   int target_w_ = 0, target_h_ = 0;
+  Uint32 format_ = 0;
   bool full_redraw_ = true;
   bool exposed_ = false;
   bool swallow_text_ = false;
   int display_fd_ = -1;
   unsigned long x11_window_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> focus_wanted_until_;
+  std::chrono::steady_clock::time_point next_focus_try_;
 
  public:
   KeyBuffer& keys;
@@ -345,6 +449,9 @@ SdlWindow::SdlWindow(KeyBuffer& keys, DisplayLost on_lost)
 SdlWindow::~SdlWindow() = default;
 bool SdlWindow::DisplayAvailable() { return state_->DisplayAvailable(); }
 bool SdlWindow::Open(const Framebuffer& fb) { return state_->Open(fb); }
+bool SdlWindow::Open(WindowPicture& picture) { return state_->Open(picture); }
+void SdlWindow::Show(const Framebuffer& fb) { state_->Show(fb); }
+void SdlWindow::Show(WindowPicture& picture) { state_->Show(picture); }
 bool SdlWindow::IsOpen() const { return state_->IsOpen(); }
 void SdlWindow::Present() { state_->Present(); }
 void SdlWindow::Close() { state_->Close(); }
