@@ -96,7 +96,6 @@ void DesktopHost::KeepConsoleUntilKey() {
   while (window_->IsOpen() && Keys().Size() == 0 && !Keys().BreakRaised()) window_->WaitForKey();
 }
 
-
 std::optional<std::filesystem::path> DesktopHost::DriveD() {
   const DriveDSearch search = SearchDriveD();
   // Written over the screen it would be lost or break it; the entry writes

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backends/sdl_window/window_icon.h"
 #include "platform/backends/sdl_window/frame_scaling.h"
 #include "platform/backends/sdl_window/wayland_seat.h"
+#include "platform/backends/sdl_window/window_icon.h"
 #include "platform/backends/sdl_window/window_keys.h"
 #include "platform/backends/sdl_window/x11_faults.h"
 #include "platform/palette.h"

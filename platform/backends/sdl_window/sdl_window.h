@@ -7,8 +7,8 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/backends/sdl_window/x11_faults.h"
 #include "platform/backends/sdl_window/window_picture.h"
+#include "platform/backends/sdl_window/x11_faults.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/key_buffer.h"
 
