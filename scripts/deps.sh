@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config libsdl2-dev
-  hershey-fonts-data console-setup-linux
+  hershey-fonts-data console-setup-linux console-data
 )
 test_packages=(
   libgtest-dev libx11-dev libxtst-dev clang clang-format

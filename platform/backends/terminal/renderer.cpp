@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/backends/terminal/cp437.h"
 #include "platform/palette.h"
+#include "platform/text/cp437.h"
 
 namespace zodaruv {
 namespace {

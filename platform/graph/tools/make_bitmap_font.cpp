@@ -6,93 +6,28 @@
 //   make_bitmap_font INPUT.psf OUTPUT.cpp
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/graph/tools/psf_font.h"
 #include "platform/graph/tools/tool_output.h"
 
 using namespace zodaruv::tools;
 
-namespace {
-
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
-}
-
-// Decodes one UTF-8 sequence of a PSF2 table entry.
-std::uint32_t Utf8(const std::vector<std::uint8_t>& b, std::size_t& at) {
-  const std::uint8_t lead = b[at++];
-  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  std::uint32_t cp = more == 3 ? lead & 0x07 : more == 2 ? lead & 0x0F : more == 1 ? lead & 0x1F : lead;
-  while (more-- > 0 && at < b.size()) cp = cp << 6 | (b[at++] & 0x3F);
-  return cp;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 3) Die("usage: make_bitmap_font INPUT.psf OUTPUT.cpp");
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) Die(std::string("cannot read ") + argv[1]);
-  const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), {}};
-
-  std::size_t glyphs_at, glyph_count, glyph_bytes, table_at = 0;
-  bool psf2 = false, has_table;
-  if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {
-    glyphs_at = 4;
-    glyph_count = b[2] & 1 ? 512 : 256;
-    glyph_bytes = b[3];
-    has_table = b[2] & 0x06;
-    if (glyph_bytes != 8) Die("not an 8x8 font");
-  } else if (b.size() >= 32 && U32(b, 0) == 0x864AB572u) {
-    psf2 = true;
-    glyphs_at = U32(b, 8);
-    has_table = U32(b, 12) & 1;
-    glyph_count = U32(b, 16);
-    glyph_bytes = U32(b, 20);
-    if (U32(b, 24) != 8 || U32(b, 28) != 8 || glyph_bytes != 8) Die("not an 8x8 font");
-  } else {
-    Die("not a PSF font");
-  }
-  if (glyphs_at + glyph_count * glyph_bytes > b.size()) Die("truncated font");
-  table_at = glyphs_at + glyph_count * glyph_bytes;
+  const PsfFont font = ReadPsf(argv[1]);
+  if (font.width != 8 || font.height != 8 || font.glyph_bytes != 8) Die("not an 8x8 font");
 
   // For each code 0-255, the glyph that shows it; -1: blank.
   std::array<long, 256> glyph_of{};
   glyph_of.fill(-1);
-  if (has_table) {
-    std::size_t at = table_at;
-    for (std::size_t glyph = 0; glyph < glyph_count && at < b.size(); ++glyph) {
-      for (;;) {
-        if (at >= b.size()) break;
-        std::uint32_t cp;
-        if (psf2) {
-          if (b[at] == 0xFF) {
-            ++at;
-            break;
-          }
-          if (b[at] == 0xFE) {  // sequences follow: not single code points
-            while (at < b.size() && b[at] != 0xFF) ++at;
-            continue;
-          }
-          cp = Utf8(b, at);
-        } else {
-          if (at + 1 >= b.size()) break;
-          cp = b[at] | b[at + 1] << 8;
-          at += 2;
-          if (cp == 0xFFFF) break;
-          if (cp == 0xFFFE) {
-            while (at + 1 < b.size() && (b[at] | b[at + 1] << 8) != 0xFFFF) at += 2;
-            continue;
-          }
-        }
-        if (cp >= 0x20 && cp < 0x7F && glyph_of[cp] < 0) glyph_of[cp] = static_cast<long>(glyph);
-      }
+  for (int code = 0x20; code < 0x7F; ++code) {
+    if (!font.has_table) {
+      glyph_of[code] = code;
+    } else if (const auto found = font.glyph_of.find(static_cast<std::uint32_t>(code)); found != font.glyph_of.end()) {
+      glyph_of[code] = static_cast<long>(found->second);
     }
-  } else {
-    for (int code = 0x20; code < 0x7F; ++code) glyph_of[code] = code;
   }
   for (int code = 0x21; code < 0x7F; ++code)
     if (glyph_of[code] < 0) Die("the font lacks character " + std::to_string(code));
@@ -105,7 +40,7 @@ int main(int argc, char** argv) {
   for (int code = 0; code < 256; ++code) {
     text += "    {{";
     for (int row = 0; row < 8; ++row) {
-      const int bits = glyph_of[code] < 0 ? 0 : b[glyphs_at + static_cast<std::size_t>(glyph_of[code]) * 8 + row];
+      const int bits = glyph_of[code] < 0 ? 0 : font.glyphs[static_cast<std::size_t>(glyph_of[code])][row];
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", bits);
       text += hex;

@@ -1,4 +1,4 @@
-#include "platform/backends/terminal/cp437.h"
+#include "platform/text/cp437.h"
 
 namespace zodaruv {
 namespace {
@@ -23,17 +23,17 @@ constexpr char16_t kHigh[128] = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-char16_t CodePoint(std::uint8_t ch) {
+}  // namespace
+
+char16_t Cp437CodePoint(std::uint8_t ch) {
   if (ch < 32) return kLow[ch];
   if (ch == 127) return 0x2302;
   if (ch >= 128) return kHigh[ch - 128];
   return ch;
 }
 
-}  // namespace
-
 void AppendCp437Glyph(std::uint8_t ch, std::string& out) {
-  const char16_t cp = CodePoint(ch);
+  const char16_t cp = Cp437CodePoint(ch);
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
