@@ -107,7 +107,8 @@ DomKeyDown TranslateDomKey(const DomKeyEvent& e) {
     if (e.key == nav.name) return Scan(PcScanCode(nav.pc, shift, ctrl, alt));
 
   if (e.code == "Escape") return alt ? Scan(kAltEscScan) : Code(kEscChar);
-  if (e.code == "Backspace") return alt ? Scan(kAltBackspaceScan) : ctrl ? Code(kCtrlBackspaceChar) : Code(kBackspaceChar);
+  if (e.code == "Backspace")
+    return alt ? Scan(kAltBackspaceScan) : ctrl ? Code(kCtrlBackspaceChar) : Code(kBackspaceChar);
   if (e.code == "Enter") return alt ? Scan(kAltEnterScan) : ctrl ? Code(kCtrlEnterChar) : Code(kEnterChar);
   if (e.code == "NumpadEnter") return alt ? Scan(kAltKeypadEnterScan) : ctrl ? Code(kCtrlEnterChar) : Code(kEnterChar);
   if (e.code == "Tab")
