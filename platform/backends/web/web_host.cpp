@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/console.h"
@@ -13,14 +14,18 @@ namespace {
 // Browser timers fire late, by milliseconds under load: a wait sleeps on
 // the timer until this close to its deadline, then watches the clock.
 constexpr double kTimerSlackMs = 12;
+constexpr double kLatenessDecay = 0.9;  // per wait
+constexpr double kMostLatenessMs = 20;
 constexpr double kDayMs = 86'400'000;
 
+// Kept from the formatter, which would split JavaScript's arrows. The first:
+// local time minus the page clock, from one reading of both.
+// clang-format off
 EM_JS(double, page_local_offset_ms, (), {
-  // Local time minus the page clock, from one reading of both.
   return performance.timeOrigin - new Date().getTimezoneOffset() * 60000;
 });
-EM_ASYNC_JS(void, page_sleep, (double ms), { await new Promise(resolve = > setTimeout(resolve, ms)); });
-EM_ASYNC_JS(void, page_wait_for_key, (), { await new Promise(resolve = > Module.zodaruv.keyWaiter = resolve); });
+EM_ASYNC_JS(void, page_sleep, (double ms), { await new Promise(resolve => setTimeout(resolve, ms)); });
+EM_ASYNC_JS(void, page_wait_for_key, (), { await new Promise(resolve => Module.zodaruv.keyWaiter = resolve); });
 EM_JS(void, page_wake, (), {
   const resolve = Module.zodaruv.keyWaiter;
   Module.zodaruv.keyWaiter = null;
@@ -29,10 +34,24 @@ EM_JS(void, page_wake, (), {
 EM_JS(void, page_set_speaker, (double at_ms, std::uint32_t divisor), { Module.zodaruv.speaker(at_ms, divisor); });
 EM_JS(void, page_text_mode, (int on), { Module.zodaruv.textMode(!!on); });
 EM_JS(void, page_program_ended, (int code), { Module.zodaruv.ended(code); });
+// clang-format on
 
-double NowMs() { return emscripten_get_now(); }
+// The browser coarsens its clock (to 0.1 ms unless the page is cross-origin
+// isolated). Readings this close to the program's last moment are that
+// moment: a wait's end, the speaker change after it and the next wait's
+// start then lie exactly where the program put them, and a note is as long
+// as its wait to the sample.
+constexpr double kSameMomentMs = 0.2;
+
+double ClockMs() { return emscripten_get_now(); }
 
 }  // namespace
+
+double WebHost::NowMs() {
+  const double reading = ClockMs();
+  if (reading - moment_ms_ >= kSameMomentMs) moment_ms_ = reading;
+  return moment_ms_;
+}
 
 WebHost::WebHost() : local_offset_ms_(page_local_offset_ms()) {
   Keys().SetWaker([] { page_wake(); });
@@ -55,13 +74,30 @@ TimeOfDay WebHost::LocalTime() {
                    static_cast<std::uint16_t>(hundredths / 100 % 60), static_cast<std::uint16_t>(hundredths % 100)};
 }
 
+// The picture is brought up to date whenever the program waits, as the
+// window does: that is when a drawn frame is complete.
 void WebHost::Sleep(std::uint32_t ms) {
+  // The wait counts from its call, the picture's time included.
   const double deadline = NowMs() + ms;
-  for (double left = ms; left > 0; left = deadline - NowMs())
-    if (left > kTimerSlackMs) page_sleep(left - kTimerSlackMs);
+  Present();
+  for (double left = ms; left > 0; left = deadline - ClockMs()) {
+    const double slack = kTimerSlackMs + 2 * timer_late_ms_;
+    if (left <= slack) continue;
+    const double asked = left - slack;
+    const double asleep = ClockMs();
+    page_sleep(asked);
+    // A page under load sees its timers later still: the slack follows
+    // the lateness seen lately, and comes down again as it passes.
+    // Far later than that is a stalled page (hidden, the machine asleep),
+    // not a timer's lateness, and must not make every wait spin.
+    const double late = std::min(ClockMs() - asleep - asked, kMostLatenessMs);
+    timer_late_ms_ = std::max(late, timer_late_ms_ * kLatenessDecay);
+  }
+  moment_ms_ = deadline;
 }
 
 void WebHost::WaitForKey() {
+  Present();
   while (Keys().Size() == 0 && !Keys().BreakRaised()) page_wait_for_key();
 }
 
@@ -71,12 +107,16 @@ bool WebHost::OpenDisplay(const Framebuffer& fb) {
   graphics_ = &fb;
   text_.SetOnScreen(false);
   page_text_mode(0);
+  shown_.pixels.fill(0xFF);  // nothing shown yet
   Present();
   return true;
 }
 
 void WebHost::Present() {
-  if (graphics_) screen_.Show(graphics_->pixels, Framebuffer::kWidth, Framebuffer::kHeight);
+  if (graphics_ && graphics_->pixels != shown_.pixels) {
+    shown_ = *graphics_;
+    screen_.Show(graphics_->pixels, Framebuffer::kWidth, Framebuffer::kHeight);
+  }
 }
 
 void WebHost::CloseDisplay() {

@@ -8,6 +8,7 @@
 #include "platform/backends/web/dom_keys.h"
 #include "platform/backends/web/page_screen.h"
 #include "platform/backends/web/page_text_view.h"
+#include "platform/graph/framebuffer.h"
 #include "platform/host.h"
 #include "platform/program_end.h"
 
@@ -39,10 +40,16 @@ class WebHost : public Host {
   std::optional<std::filesystem::path> DriveD() override;
 
  private:
+  // The page's clock, as the program's moments fall on it.
+  double NowMs();
+
   PageScreen screen_;
   PageTextView text_{screen_};
   const Framebuffer* graphics_ = nullptr;
-  double local_offset_ms_;  // page clock to local time of day
+  Framebuffer shown_;  // what the canvas has, so an unchanged frame costs nothing
+  double local_offset_ms_;
+  double moment_ms_ = 0;
+  double timer_late_ms_ = 0;  // how late the page's timers fire lately  // page clock to local time of day
 };
 
 }  // namespace zodaruv
