@@ -14,7 +14,7 @@ namespace {
 // Browser timers fire late, by milliseconds under load: a wait sleeps on
 // the timer until this close to its deadline, then watches the clock.
 constexpr double kTimerSlackMs = 12;
-constexpr double kLatenessDecay = 0.9;  // per wait
+constexpr double kLatenessDecay = 0.98;  // per wait
 constexpr double kMostLatenessMs = 20;
 constexpr double kDayMs = 86'400'000;
 
@@ -42,6 +42,7 @@ EM_JS(void, page_program_ended, (int code), { Module.zodaruv.ended(code); });
 // start then lie exactly where the program put them, and a note is as long
 // as its wait to the sample.
 constexpr double kSameMomentMs = 0.2;
+constexpr double kProgramStepMs = 2;
 
 double ClockMs() { return emscripten_get_now(); }
 
@@ -77,8 +78,12 @@ TimeOfDay WebHost::LocalTime() {
 // The picture is brought up to date whenever the program waits, as the
 // window does: that is when a drawn frame is complete.
 void WebHost::Sleep(std::uint32_t ms) {
-  // The wait counts from its call, the picture's time included.
-  const double deadline = NowMs() + ms;
+  // The wait counts from its call, the picture's time included; from the
+  // program's last moment when that came just before, as the PC's few
+  // statements between took microseconds where the page takes a fraction
+  // of a millisecond: a note then lasts its wait to the sample.
+  const double reading = ClockMs();
+  const double deadline = (reading - moment_ms_ < kProgramStepMs ? moment_ms_ : NowMs()) + ms;
   Present();
   for (double left = ms; left > 0; left = deadline - ClockMs()) {
     const double slack = kTimerSlackMs + 2 * timer_late_ms_;

@@ -42,9 +42,17 @@ async function readText(page, { asShown = false } = {}) {
     return { text: text.trimEnd(), fg, bg };
   });
 }
+// Polls only the row's own dots, which costs the page nothing that could
+// make its waits late, then reads the whole screen.
 async function waitForText(page, row, pattern, seconds) {
-  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(200)) {
-    if ((await page.evaluate(() => document.getElementById("screen").height)) !== 400) continue;
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
+    const inked = await page.evaluate((r) => {
+      const canvas = document.getElementById("screen");
+      if (canvas.height !== 400) return false;
+      const dots = canvas.getContext("2d").getImageData(0, r * 16, 640, 16).data;
+      return dots.some((v, i) => i % 4 !== 3 && v !== 0);
+    }, row);
+    if (!inked) continue;
     const rows = await readText(page);
     if (pattern.test(rows[row].text)) return rows;
   }
@@ -132,49 +140,31 @@ async function playScenario(browser, url) {
   await sleep(1000);
   await startRecording(page);
   await sleep(300);
-  for (const [key, , x, y] of kKeys) {
+  // Reading the whole picture holds up the page, and its note with it: done
+  // only for a note outside the recording.
+  async function pressAndSee(key, x, y, keepFrame) {
     await page.keyboard.press(key);
     // The moment its box is black: which boxes are, and the whole picture.
     const seen = await page.evaluate(
-      async ({ boxes, x, y }) => {
+      async ({ boxes, x, y, keepFrame }) => {
         const canvas = document.getElementById("screen");
         const context = canvas.getContext("2d");
         const black = ([bx, by]) => context.getImageData(bx, by, 21, 21).data.every((v, i) => i % 4 === 3 || v === 0);
         for (const end = performance.now() + 400; performance.now() < end; await new Promise((r) => setTimeout(r, 1)))
           if (black([x, y])) {
             // Kept for later: sending it now would hold up the page.
-            window.__zodaruvTest.frame = context.getImageData(0, 0, 640, 480).data;
+            if (keepFrame) window.__zodaruvTest.frame = context.getImageData(0, 0, 640, 480).data;
             return { blacked: boxes.filter(black) };
           }
         return null;
       },
-      { boxes: kKeys.map(([, , bx, by]) => [bx, by]), x, y },
+      { boxes: kKeys.map(([, , bx, by]) => [bx, by]), x, y, keepFrame },
     );
     expect(`${key}: its box turns black`, !!seen);
-    if (seen) {
-      expectEq(`${key}: only its own box is black`, JSON.stringify(seen.blacked), JSON.stringify([[x, y]]));
-      if (key === "q") {
-        await sleep(450);
-        const frame = await page.evaluate(() => {
-          const bytes = window.__zodaruvTest.frame;
-          let binary = "";
-          for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-          return btoa(binary);
-        });
-        writePpm(join(work, "note.shot.ppm"), 640, 480, Buffer.from(frame, "base64"));
-        let noteSame = true;
-        try {
-          execFileSync(tool("picture_tool"), ["compare", join(work, "note.ppm"), join(work, "note.shot.ppm"), "0", "0", "1"], {
-            stdio: "inherit",
-          });
-        } catch {
-          noteSame = false;
-        }
-        expect("q: the picture during its note is the program's own", noteSame);
-      }
-    }
+    if (seen) expectEq(`${key}: only its own box is black`, JSON.stringify(seen.blacked), JSON.stringify([[x, y]]));
     await sleep(450);
   }
+  for (const [key, , x, y] of kKeys) await pressAndSee(key, x, y, false);
   await sleep(300);
   const { rate, samples } = await stopRecording(page);
   const raw = join(work, "notes.f32");
@@ -204,6 +194,26 @@ async function playScenario(browser, url) {
   expect("every note waits the same", new Set(lengths).size <= 1, lengths.join(" "));
   const late = await page.evaluate(() => Module.zodaruv.speakerState.late);
   expectEq("no change reached the worklet after its sample", late, 0);
+
+  {
+    await pressAndSee("q", 30, 197, true);
+        const frame = await page.evaluate(() => {
+          const bytes = window.__zodaruvTest.frame;
+          let binary = "";
+          for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+          return btoa(binary);
+        });
+        writePpm(join(work, "note.shot.ppm"), 640, 480, Buffer.from(frame, "base64"));
+        let noteSame = true;
+        try {
+          execFileSync(tool("picture_tool"), ["compare", join(work, "note.ppm"), join(work, "note.shot.ppm"), "0", "0", "1"], {
+            stdio: "inherit",
+          });
+        } catch {
+          noteSame = false;
+        }
+    expect("q: the picture during its note is the program's own", noteSame);
+  }
 
   await page.keyboard.press("Escape");
   await waitForText(page, 23, /For lamers/, 10);
