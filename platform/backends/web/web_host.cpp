@@ -85,7 +85,7 @@ void WebHost::Sleep(std::uint32_t ms) {
   const double reading = ClockMs();
   const double deadline = (reading - moment_ms_ < kProgramStepMs ? moment_ms_ : NowMs()) + ms;
   Present();
-  for (double left = ms; left > 0; left = deadline - ClockMs()) {
+  for (double left = deadline - ClockMs(); left > 0; left = deadline - ClockMs()) {
     const double slack = kTimerSlackMs + 2 * timer_late_ms_;
     if (left <= slack) continue;
     const double asked = left - slack;
@@ -104,6 +104,7 @@ void WebHost::Sleep(std::uint32_t ms) {
 void WebHost::WaitForKey() {
   Present();
   while (Keys().Size() == 0 && !Keys().BreakRaised()) page_wait_for_key();
+  moment_ms_ = ClockMs();
 }
 
 void WebHost::SetSpeaker(std::uint32_t divisor) { page_set_speaker(NowMs(), divisor); }

@@ -48,7 +48,7 @@ class WebHost : public Host {
   const Framebuffer* graphics_ = nullptr;
   Framebuffer shown_;  // what the canvas has, so an unchanged frame costs nothing
   double local_offset_ms_;
-  double moment_ms_ = 0; double last_speaker_ = 0;
+  double moment_ms_ = 0;
   double timer_late_ms_ = 0;  // how late the page's timers fire lately  // page clock to local time of day
 };
 
