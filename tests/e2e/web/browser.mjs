@@ -118,7 +118,10 @@ function testHooks(initialScale) {
       context.audioWorklet.addModule(recorderUrl).then(() => {
         const node = new AudioWorkletNode(context, "zodaruv-test-recorder", { numberOfInputs: 1, numberOfOutputs: 0 });
         node.port.onmessage = (m) => {
-          if (window.__zodaruvTest.recording) window.__zodaruvTest.chunks.push(m.data);
+          const t = window.__zodaruvTest;
+          if (!t.recording) return;
+          if (t.chunks.length === 0) t.lastStart = m.data.start;
+          t.chunks.push(m.data);
         };
         realConnect.call(source, node);
         window.__zodaruvTest.recorderReady = true;
