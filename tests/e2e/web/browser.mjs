@@ -90,6 +90,14 @@ function testHooks(initialScale) {
     sampleRate: 0,
   };
 
+  // Each picture the page draws, for a test to look at the moment it is
+  // drawn: no polling to load the page meanwhile.
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    put.apply(this, args);
+    window.__zodaruvTest.onDraw?.(this);
+  };
+
   const recorder = `
     class Recorder extends AudioWorkletProcessor {
       constructor() { super(); this.buffer = new Float32Array(4096); this.used = 0; this.start = 0; }

@@ -143,23 +143,29 @@ async function playScenario(browser, url) {
   // Reading the whole picture holds up the page, and its note with it: done
   // only for a note outside the recording.
   async function pressAndSee(key, x, y, keepFrame) {
-    await page.keyboard.press(key);
-    // The moment its box is black: which boxes are, and the whole picture.
-    const seen = await page.evaluate(
-      async ({ boxes, x, y, keepFrame }) => {
-        const canvas = document.getElementById("screen");
-        const context = canvas.getContext("2d");
-        const black = ([bx, by]) => context.getImageData(bx, by, 21, 21).data.every((v, i) => i % 4 === 3 || v === 0);
-        for (const end = performance.now() + 400; performance.now() < end; await new Promise((r) => setTimeout(r, 1)))
-          if (black([x, y])) {
+    // The first picture drawn with the box black: which boxes are, and the
+    // whole picture when asked for.
+    await page.evaluate(
+      ({ boxes, x, y, keepFrame }) => {
+        const t = window.__zodaruvTest;
+        t.seen = new Promise((resolve) => {
+          const timer = setTimeout(() => resolve(null), 400);
+          t.onDraw = (context) => {
+            const black = ([bx, by]) =>
+              context.getImageData(bx, by, 21, 21).data.every((v, i) => i % 4 === 3 || v === 0);
+            if (!black([x, y])) return;
+            t.onDraw = null;
+            clearTimeout(timer);
             // Kept for later: sending it now would hold up the page.
-            if (keepFrame) window.__zodaruvTest.frame = context.getImageData(0, 0, 640, 480).data;
-            return { blacked: boxes.filter(black) };
-          }
-        return null;
+            if (keepFrame) t.frame = context.getImageData(0, 0, 640, 480).data;
+            resolve({ blacked: boxes.filter(black) });
+          };
+        });
       },
       { boxes: kKeys.map(([, , bx, by]) => [bx, by]), x, y, keepFrame },
     );
+    await page.keyboard.press(key);
+    const seen = await page.evaluate(() => window.__zodaruvTest.seen);
     expect(`${key}: its box turns black`, !!seen);
     if (seen) expectEq(`${key}: only its own box is black`, JSON.stringify(seen.blacked), JSON.stringify([[x, y]]));
     await sleep(450);
