@@ -36,12 +36,13 @@ EM_JS(void, page_text_mode, (int on), { Module.zodaruv.textMode(!!on); });
 EM_JS(void, page_program_ended, (int code), { Module.zodaruv.ended(code); });
 // clang-format on
 
-// The browser coarsens its clock (to 0.1 ms unless the page is cross-origin
-// isolated). Readings this close to the program's last moment are that
-// moment: a wait's end, the speaker change after it and the next wait's
-// start then lie exactly where the program put them, and a note is as long
-// as its wait to the sample.
-constexpr double kSameMomentMs = 0.2;
+// The PC ran the program's few statements between two of its moments (a
+// speaker change, a wait's start or end, a clock reading) in microseconds;
+// the page takes up to a fraction of a millisecond, on a clock the browser
+// coarsens to 0.1 ms unless the page is cross-origin isolated. A reading
+// this soon after the program's last moment is that moment: a note's start,
+// its wait and its end then lie where the program put them, and the note
+// lasts its wait to the sample.
 constexpr double kProgramStepMs = 2;
 
 double ClockMs() { return emscripten_get_now(); }
@@ -50,7 +51,7 @@ double ClockMs() { return emscripten_get_now(); }
 
 double WebHost::NowMs() {
   const double reading = ClockMs();
-  if (reading - moment_ms_ >= kSameMomentMs) moment_ms_ = reading;
+  if (reading - moment_ms_ >= kProgramStepMs) moment_ms_ = reading;
   return moment_ms_;
 }
 
@@ -78,12 +79,8 @@ TimeOfDay WebHost::LocalTime() {
 // The picture is brought up to date whenever the program waits, as the
 // window does: that is when a drawn frame is complete.
 void WebHost::Sleep(std::uint32_t ms) {
-  // The wait counts from its call, the picture's time included; from the
-  // program's last moment when that came just before, as the PC's few
-  // statements between took microseconds where the page takes a fraction
-  // of a millisecond: a note then lasts its wait to the sample.
-  const double reading = ClockMs();
-  const double deadline = (reading - moment_ms_ < kProgramStepMs ? moment_ms_ : NowMs()) + ms;
+  // The wait counts from its call, the picture's time included.
+  const double deadline = NowMs() + ms;
   Present();
   for (double left = deadline - ClockMs(); left > 0; left = deadline - ClockMs()) {
     const double slack = kTimerSlackMs + 2 * timer_late_ms_;
