@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/backends/web/dom_keys.h"
+#include "platform/backends/web/page_clock.h"
 #include "platform/backends/web/page_screen.h"
 #include "platform/backends/web/page_text_view.h"
 #include "platform/graph/framebuffer.h"
@@ -40,13 +41,11 @@ class WebHost : public Host {
   std::optional<std::filesystem::path> DriveD() override;
 
  private:
-  // The page's clock, as the program's moments fall on it.
-  double NowMs();
-
   PageScreen screen_;
   PageTextView text_{screen_};
   const Framebuffer* graphics_ = nullptr;
   Framebuffer shown_;  // what the canvas has, so an unchanged frame costs nothing
+  PageClock clock_;
   double local_offset_ms_;
   double moment_ms_ = 0;
   double timer_late_ms_ = 0;  // how late the page's timers fire lately  // page clock to local time of day

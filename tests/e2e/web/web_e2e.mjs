@@ -124,18 +124,6 @@ async function playScenario(browser, url) {
   await page.keyboard.press("Space");
   await waitFor(page, () => document.getElementById("screen").height === 480, undefined, 10, "the piano");
   await sleep(300);
-  execFileSync(tool("picture_tool"), ["expect", work]);
-  const { scale } = await screenshotPpm(page, join(work, "piano.shot.ppm"));
-  let same = true;
-  try {
-    execFileSync(tool("picture_tool"), ["compare", join(work, "piano.ppm"), join(work, "piano.shot.ppm"), "0", "0", String(scale)], {
-      stdio: "inherit",
-    });
-  } catch {
-    same = false;
-  }
-  expect("the piano picture as shown is the program's own, pixel for pixel", same);
-
   await waitFor(page, () => window.__zodaruvTest.recorderReady, undefined, 10, "the recorder");
   await sleep(1000);
   await startRecording(page);
@@ -200,6 +188,21 @@ async function playScenario(browser, url) {
   expect("every note waits the same", new Set(lengths).size <= 1, lengths.join(" "));
   const late = await page.evaluate(() => Module.zodaruv.speakerState.late);
   expectEq("no change reached the worklet after its sample", late, 0);
+
+  // A screenshot holds up the page's timers: the picture as shown is taken
+  // once the recorded notes are over (the picture is the same before them).
+  execFileSync(tool("picture_tool"), ["expect", work]);
+  const { scale } = await screenshotPpm(page, join(work, "piano.shot.ppm"));
+  let same = true;
+  try {
+    execFileSync(tool("picture_tool"), ["compare", join(work, "piano.ppm"), join(work, "piano.shot.ppm"), "0", "0", String(scale)], {
+      stdio: "inherit",
+    });
+  } catch {
+    same = false;
+  }
+  expect("the piano picture as shown is the program's own, pixel for pixel", same);
+
 
   {
     await pressAndSee("q", 30, 197, true);
