@@ -10,10 +10,11 @@
 
   // The picture as large as the window allows, by a whole number of pixels.
   function fit() {
+    const ratio = devicePixelRatio || 1;
     const room = Math.min(innerWidth / canvas.width, (innerHeight - help.offsetHeight - 16) / canvas.height);
-    const scale = Math.max(1, Math.floor(room / (devicePixelRatio || 1)) * (devicePixelRatio || 1));
-    canvas.style.width = `${(canvas.width * scale) / devicePixelRatio}px`;
-    canvas.style.height = `${(canvas.height * scale) / devicePixelRatio}px`;
+    const devicePixels = Math.max(1, Math.floor(room * ratio)); // per picture pixel
+    canvas.style.width = `${(canvas.width * devicePixels) / ratio}px`;
+    canvas.style.height = `${(canvas.height * devicePixels) / ratio}px`;
   }
   addEventListener("resize", fit);
 
@@ -94,8 +95,10 @@
   }
 
   // Keys ---------------------------------------------------------------------
+  let programEnded = false;
   addEventListener("keydown", (event) => {
-    if (!Module.calledRun) return;
+    // Once the program has ended, the keys are the browser's again.
+    if (!Module.calledRun || programEnded) return;
     const modifiers =
       (event.shiftKey ? 1 : 0) |
       (event.ctrlKey ? 2 : 0) |
@@ -140,6 +143,7 @@
       },
       speaker: setSpeaker,
       ended(code) {
+        programEnded = true;
         help.textContent = `The program has ended (exit code ${code}). Reload the page to play again.`;
         document.body.dataset.exitCode = String(code);
       },
