@@ -45,11 +45,12 @@ export function findChromium() {
   throw new Error("no chromium on PATH");
 }
 
-export async function launch() {
+// autoplay: sound may start with no gesture, as the tests need.
+export async function launch({ autoplay = true } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "zodaruv-chromium-"));
   const args = [
     "--headless=new",
-    "--autoplay-policy=no-user-gesture-required",
+    `--autoplay-policy=${autoplay ? "no-user-gesture-required" : "document-user-activation-required"}`,
     "--disable-background-networking",
     "--disable-component-update",
     "--disable-sync",

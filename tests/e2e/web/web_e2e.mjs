@@ -251,7 +251,29 @@ async function breakScenario(browser, url) {
   await page.close();
 }
 
+// Where the browser wants a gesture before sound, the page asks for one
+// and the sound comes on with it.
+async function gestureScenario(url) {
+  const browser = await launch({ autoplay: false });
+  try {
+    const page = await openPage(browser, url);
+    await waitFor(page, () => /turn the sound on/.test(document.getElementById("help").textContent), undefined, 10, "the request for a gesture");
+    expectEq("the sound waits for a gesture", await page.evaluate(() => Module.zodaruv.speakerState.context.state), "suspended");
+    await page.click("#screen");
+    await waitFor(page, () => Module.zodaruv.speakerState.context.state === "running", undefined, 10, "the sound to come on");
+    expect("the request is gone once the sound is on", !(await page.evaluate(() => document.getElementById("help").textContent)).includes("sound on"));
+  } finally {
+    await browser.close();
+  }
+}
+
 const { server, url } = await serve(site);
+try {
+  console.log("== gesture");
+  await gestureScenario(url);
+} catch (error) {
+  expect("gesture: runs to its end", false, error.message);
+}
 const browser = await launch();
 try {
   for (const [name, scenario] of [
