@@ -4,7 +4,7 @@
 // sounding its tone in the AudioWorklet; Esc to the credits; Ctrl+Break.
 //
 //   node web_e2e.mjs SITE_DIR TOOLS_DIR WORK_DIR
-//   TOOLS_DIR holds the native picture_tool, audio_analyse, text_mode_reader.
+//   TOOLS_DIR holds the native picture_tool, audio_analyse, canvas_text_reader.
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -36,7 +36,7 @@ let shots = 0;
 async function readText(page, { asShown = false } = {}) {
   const ppm = join(work, `text${shots++}.ppm`);
   const scale = asShown ? (await screenshotPpm(page, ppm)).scale : (await canvasPpm(page, ppm), 1);
-  const out = execFileSync(tool("text_mode_reader"), [ppm, "0", "0", String(scale)]).toString().split("\n");
+  const out = execFileSync(tool("canvas_text_reader"), [ppm, "0", "0", String(scale)]).toString().split("\n");
   return out.slice(0, 25).map((line) => {
     const [text, fg, bg] = line.split("\t");
     return { text: text.trimEnd(), fg, bg };

@@ -2,7 +2,7 @@
 # The web page end to end: builds build-web/ (scripts/web.sh), installs the
 # test's own node packages from its lock file, and drives the page in
 # headless Chromium.
-#   web_e2e.sh TOOLS_DIR   (the native picture_tool, audio_analyse, text_mode_reader)
+#   web_e2e.sh TOOLS_DIR   (the native picture_tool, audio_analyse, canvas_text_reader)
 set -euo pipefail
 tools=$1
 here=$(cd "$(dirname "$0")" && pwd)

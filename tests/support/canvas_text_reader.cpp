@@ -1,6 +1,7 @@
-// text_mode_reader SHOT.ppm X Y SCALE
-//   Reads the PC's 80x25 text mode back out of a screenshot whose picture
-//   starts at (X, Y) and shows each dot as SCALE x SCALE: for each row, one
+// canvas_text_reader SHOT.ppm X Y SCALE
+//   Reads the PC's 80x25 text mode back out of the page's canvas, or a
+//   screenshot of it, whose picture starts at (X, Y) and shows each dot as
+//   SCALE x SCALE (a whole number, as the page scales it): for each row, one
 //   line "TEXT<TAB>FG<TAB>BG", TEXT the 80 characters (outside printable
 //   ASCII as '?'), FG and BG 80 hex digits of each cell's colours; then
 //   "cursor ROW COLUMN" or "cursor none". Exits 1 when a cell is no glyph of
