@@ -13,6 +13,7 @@ test_packages=(
   file lintian desktop-file-utils appstream man-db
   pulseaudio pulseaudio-utils
   openbox x11-utils weston libegl-mesa0 libgl1-mesa-dri
+  emscripten chromium nodejs npm
 )
 case "${1:-}" in
   "") ;;
@@ -23,6 +24,8 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 missing=()
 for p in "${packages[@]}"; do
+  # A nodejs that brings its own npm (NodeSource's) conflicts with Debian's.
+  [ "$p" = npm ] && command -v npm >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -1,0 +1,112 @@
+// Figures of the web page in headless Chromium; prints them, asserts
+// nothing. Run through figures.sh, which builds the page and the tools.
+//
+//   node figures.mjs SITE_DIR TOOLS_DIR WORK_DIR [NOTES]
+import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { launch, openPage, serve, setClockScale, startRecording, stopRecording } from "../../tests/e2e/web/browser.mjs";
+
+const [site, tools, work, notesArg] = process.argv.slice(2);
+const kNotes = Number(notesArg ?? 30);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const range = (xs) => `${Math.min(...xs).toFixed(2)} … ${Math.max(...xs).toFixed(2)}`;
+
+// Every canvas draw and every key, on the page's clock.
+function marks() {
+  window.__marks = { draws: [], keys: [] };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    put.apply(this, args);
+    window.__marks.draws.push(performance.now());
+  };
+  // The page's clock, which the test may have sped up: not the event's stamp.
+  addEventListener("keydown", () => window.__marks.keys.push(performance.now()), true);
+}
+
+const { server, url } = await serve(site);
+const browser = await launch();
+const cdp = await browser.target().createCDPSession();
+const rendererCpu = async () => {
+  const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
+  return processInfo.filter((p) => p.type === "renderer").reduce((s, p) => s + p.cpuTime, 0);
+};
+const allCpu = async () => (await cdp.send("SystemInfo.getProcessInfo")).processInfo.reduce((s, p) => s + p.cpuTime, 0);
+
+const loads = [];
+for (let i = 0; i < 5; ++i) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(marks);
+  await page.goto(url);
+  await page.waitForFunction(() => window.__marks.draws.length > 0);
+  loads.push(await page.evaluate(() => window.__marks.draws[0]));
+  await page.close();
+}
+console.log(`page load to the first screen drawn: median ${median(loads).toFixed(1)} ms (${range(loads)} ms, 5 loads)`);
+
+const page = await openPage(browser, url, { clockScale: 4 });
+await page.evaluate(marks);
+await page.waitForFunction(() => document.body.dataset.exitCode === undefined && document.getElementById("screen"), {});
+// The calibration, sped up; then real time.
+for (;;) {
+  const done = await page.evaluate(() => {
+    const c = document.getElementById("screen");
+    return c.height === 400 && c.getContext("2d").getImageData(0, 23 * 16, 640, 16).data.some((v, i) => i % 4 !== 3 && v);
+  });
+  if (done) break;
+  await sleep(200);
+}
+await setClockScale(page, 1);
+await sleep(3000);
+await page.keyboard.press("Space");
+await page.waitForFunction(() => document.getElementById("screen").height === 480);
+await sleep(2000);
+
+const cpu0 = await rendererCpu();
+const all0 = await allCpu();
+await sleep(10000);
+const idle = ((await rendererCpu()) - cpu0) / 10;
+const idleAll = ((await allCpu()) - all0) / 10;
+console.log(
+  `idle CPU while the piano waits for a key: tab (renderer) ${(idle * 100).toFixed(2)} % of a core, all of Chromium ${(idleAll * 100).toFixed(2)} %`,
+);
+
+await startRecording(page);
+await sleep(300);
+const keysAt = [];
+const boxes = [];
+for (let i = 0; i < kNotes; ++i) {
+  const before = await page.evaluate(() => ({ keys: window.__marks.keys.length, draws: window.__marks.draws.length }));
+  await page.keyboard.press("q");
+  await sleep(400);
+  const m = await page.evaluate((b) => ({ key: window.__marks.keys[b.keys], draw: window.__marks.draws[b.draws] }), before);
+  keysAt.push(m.key);
+  boxes.push(m.draw - m.key);
+}
+await sleep(300);
+const tie = await page.evaluate(() => Module.zodaruv.speakerState.tie);
+const { rate, samples } = await stopRecording(page);
+const startFrame = await page.evaluate(() => window.__zodaruvTest.lastStart);
+writeFileSync(join(work, "notes.f32"), samples);
+const tones = execFileSync(join(tools, "audio_analyse"), [join(work, "notes.f32"), String(rate), "f32"])
+  .toString()
+  .trim()
+  .split("\n")
+  .map((l) => l.split(" ").map(Number));
+console.log(`key to the blanked box drawn on the canvas: median ${median(boxes).toFixed(2)} ms (${range(boxes)} ms, ${kNotes} notes)`);
+if (startFrame !== undefined && tie) {
+  const sound = tones.map(([onset], i) => tie.pageMs + ((startFrame + onset - tie.frame) * 1000) / rate - keysAt[i]);
+  console.log(`key to its first edge rendered in the worklet: median ${median(sound).toFixed(2)} ms (${range(sound)} ms)`);
+}
+const lengths = tones.map(([, length]) => length);
+const wait = Math.round(((median(lengths) / rate) * 1000));
+const errors = lengths.map((l) => l - (wait * rate) / 1000);
+const exact = errors.filter((e) => Math.abs(e) <= 1).length;
+console.log(
+  `note length against the program's wait of ${wait} ms: ${exact} of ${tones.length} within one sample; error ${range(errors)} samples at ${rate} Hz (${kNotes} keys)`,
+);
+const late = await page.evaluate(() => Module.zodaruv.speakerState.late);
+console.log(`speaker changes that reached the worklet after their sample: ${late}`);
+await browser.close();
+server.close();

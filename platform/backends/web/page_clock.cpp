@@ -1,0 +1,35 @@
+#include "platform/backends/web/page_clock.h"
+
+#include <algorithm>
+
+namespace zodaruv {
+
+PageClock::PageClock(std::function<double()> read, std::function<void(double ms)> sleep)
+    : read_(std::move(read)), sleep_(std::move(sleep)) {}
+
+double PageClock::Now() {
+  const double reading = read_();
+  if (reading - moment_ms_ >= kProgramStepMs) moment_ms_ = reading;
+  return moment_ms_;
+}
+
+void PageClock::MarkNow() { moment_ms_ = read_(); }
+
+void PageClock::Wait(double ms, const std::function<void()>& then_first) {
+  const double deadline = Now() + ms;
+  if (then_first) then_first();
+  // Down with every wait, even one too short to sleep at all.
+  timer_late_ms_ *= kLatenessDecay;
+  for (double left = deadline - read_(); left > 0; left = deadline - read_()) {
+    const double slack = kTimerSlackMs + 2 * timer_late_ms_;
+    if (left <= slack) continue;
+    const double asked = left - slack;
+    const double asleep = read_();
+    sleep_(asked);
+    const double late = std::min(read_() - asleep - asked, kMostLatenessMs);
+    timer_late_ms_ = std::max(late, timer_late_ms_);
+  }
+  moment_ms_ = deadline;
+}
+
+}  // namespace zodaruv

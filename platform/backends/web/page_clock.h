@@ -1,0 +1,50 @@
+// The page's one clock as the program sees it, and its waits: the rules,
+// with the browser's clock and timer passed in, so they can be tried on a
+// clock a test drives.
+#pragma once
+
+#include <functional>
+
+namespace zodaruv {
+
+class PageClock {
+ public:
+  // read: the browser's clock in ms. sleep: returns once at least that many
+  // ms have passed, however much later the browser decides.
+  PageClock(std::function<double()> read, std::function<void(double ms)> sleep);
+
+  // The program's time now, in ms.
+  double Now();
+  // Returns at the clock's deadline ms from Now(), never before: on the
+  // timer until a slack before it, then watching the clock.
+  // then_first runs once the deadline is set.
+  void Wait(double ms, const std::function<void()>& then_first = {});
+  // A moment of the program's own that is not a reading (a key arrived).
+  void MarkNow();
+
+  // Browser timers fire late, by milliseconds under load: the timer is
+  // left this long before a deadline, plus twice the lateness seen lately.
+  static constexpr double kTimerSlackMs = 12;
+  // Far later than this is a stalled page (hidden, the machine asleep), not
+  // a timer's lateness, and must not make every wait spin.
+  static constexpr double kMostLatenessMs = 20;
+  static constexpr double kLatenessDecay = 0.98;  // per wait
+  // The PC ran the program's few statements between two of its moments (a
+  // speaker change, a wait's start or end, a clock reading) in
+  // microseconds; the page takes up to a fraction of a millisecond, on a
+  // clock the browser coarsens to 0.1 ms unless the page is cross-origin
+  // isolated. A reading this soon after the program's last moment is that
+  // moment: a note's start, its wait and its end then lie where the program
+  // put them, and the note lasts its wait to the sample.
+  static constexpr double kProgramStepMs = 2;
+
+  double TimerLatenessMs() const { return timer_late_ms_; }
+
+ private:
+  std::function<double()> read_;
+  std::function<void(double)> sleep_;
+  double moment_ms_ = -1e300;
+  double timer_late_ms_ = 0;
+};
+
+}  // namespace zodaruv

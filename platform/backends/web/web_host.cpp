@@ -1,0 +1,109 @@
+#include "platform/backends/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/console.h"
+#include "platform/graph/framebuffer.h"
+
+namespace zodaruv {
+namespace {
+
+constexpr double kDayMs = 86'400'000;
+
+// Kept from the formatter, which would split JavaScript's arrows. The first:
+// local time minus the page clock, from one reading of both.
+// clang-format off
+EM_JS(double, page_local_offset_ms, (), {
+  return performance.timeOrigin - new Date().getTimezoneOffset() * 60000;
+});
+EM_ASYNC_JS(void, page_sleep, (double ms), { await new Promise(resolve => setTimeout(resolve, ms)); });
+EM_ASYNC_JS(void, page_wait_for_key, (), { await new Promise(resolve => Module.zodaruv.keyWaiter = resolve); });
+EM_JS(void, page_wake, (), {
+  const resolve = Module.zodaruv.keyWaiter;
+  Module.zodaruv.keyWaiter = null;
+  if (resolve) resolve();
+});
+EM_JS(void, page_set_speaker, (double at_ms, std::uint32_t divisor), { Module.zodaruv.speaker(at_ms, divisor); });
+EM_JS(void, page_text_mode, (int on), { Module.zodaruv.textMode(!!on); });
+EM_JS(void, page_program_ended, (int code), { Module.zodaruv.ended(code); });
+// clang-format on
+
+double ClockMs() { return emscripten_get_now(); }
+
+}  // namespace
+
+WebHost::WebHost() : clock_(ClockMs, page_sleep), local_offset_ms_(page_local_offset_ms()) {
+  Keys().SetWaker([] { page_wake(); });
+}
+
+bool WebHost::KeyDown(const DomKeyEvent& event) {
+  const DomKeyDown down = TranslateDomKey(event);
+  switch (down.kind) {
+    case DomKeyDown::Kind::kKey: Keys().Push(down.key); return true;
+    case DomKeyDown::Kind::kBreak: Keys().RaiseBreak(); return true;
+    case DomKeyDown::Kind::kNothing: return false;
+  }
+  return false;
+}
+
+TimeOfDay WebHost::LocalTime() {
+  const double ms = std::fmod(clock_.Now() + local_offset_ms_, kDayMs);
+  const auto hundredths = static_cast<std::uint32_t>(ms / 10);
+  return TimeOfDay{static_cast<std::uint16_t>(hundredths / 360000), static_cast<std::uint16_t>(hundredths / 6000 % 60),
+                   static_cast<std::uint16_t>(hundredths / 100 % 60), static_cast<std::uint16_t>(hundredths % 100)};
+}
+
+// The picture is brought up to date whenever the program waits, as the
+// window does: that is when a drawn frame is complete.
+void WebHost::Sleep(std::uint32_t ms) {
+  // The wait counts from its call, the picture's time included.
+  clock_.Wait(ms, [this] { Present(); });
+}
+
+void WebHost::WaitForKey() {
+  Present();
+  while (Keys().Size() == 0 && !Keys().BreakRaised()) page_wait_for_key();
+  clock_.MarkNow();
+}
+
+void WebHost::SetSpeaker(std::uint32_t divisor) { page_set_speaker(clock_.Now(), divisor); }
+
+bool WebHost::OpenDisplay(const Framebuffer& fb) {
+  graphics_ = &fb;
+  text_.SetOnScreen(false);
+  page_text_mode(0);
+  shown_.pixels.fill(0xFF);  // nothing shown yet
+  Present();
+  return true;
+}
+
+void WebHost::Present() {
+  if (graphics_ && graphics_->pixels != shown_.pixels) {
+    shown_ = *graphics_;
+    screen_.Show(graphics_->pixels, Framebuffer::kWidth, Framebuffer::kHeight);
+  }
+}
+
+void WebHost::CloseDisplay() {
+  graphics_ = nullptr;
+  page_text_mode(1);
+  text_.SetOnScreen(true);
+}
+
+std::optional<std::filesystem::path> WebHost::DriveD() { return std::filesystem::path("/drive-d"); }
+
+void WebHost::Finish(const ProgramEnd& end) {
+  SetSpeaker(0);
+  if (graphics_) CloseDisplay();
+  // Where the desktop writes it once the terminal is the user's again.
+  if (!end.error_line.empty()) {
+    Screen().Output(end.error_line);
+    Screen().Flush();
+  }
+  page_program_ended(end.code);
+}
+
+}  // namespace zodaruv

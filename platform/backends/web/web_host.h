@@ -1,0 +1,54 @@
+// The program in a web page: the canvas is the PC's screen, in text mode
+// for the console and in graphics mode while the graphics library has it;
+// the page's keys come through the PC's key tables; the speaker is the tone
+// synthesis in the page's AudioWorklet. One clock, the page's, serves the
+// time of day, the waits and the speaker's stamps.
+#pragma once
+
+#include "platform/backends/web/dom_keys.h"
+#include "platform/backends/web/page_clock.h"
+#include "platform/backends/web/page_screen.h"
+#include "platform/backends/web/page_text_view.h"
+#include "platform/graph/framebuffer.h"
+#include "platform/host.h"
+#include "platform/program_end.h"
+
+namespace zodaruv {
+
+class WebHost : public Host {
+ public:
+  WebHost();
+
+  // From the page: true when the key was the PC's, so the browser must not
+  // act on it as well.
+  bool KeyDown(const DomKeyEvent& event);
+  // Text mode's blink; returns ms until it next needs a call.
+  double Tick() { return text_.Tick(); }
+  // The console as the program left it, then the page is told.
+  void Finish(const ProgramEnd& end);
+
+  int TextRows() override { return TextModePicture::kRows; }
+  int TextColumns() override { return TextModePicture::kColumns; }
+  TextView* ConsoleView() override { return &text_; }
+  TimeOfDay LocalTime() override;
+  void Sleep(std::uint32_t ms) override;
+  void WaitForKey() override;
+  void SetSpeaker(std::uint32_t divisor) override;
+  bool DetectDisplay() override { return true; }
+  bool OpenDisplay(const Framebuffer& fb) override;
+  void Present() override;
+  void CloseDisplay() override;
+  std::optional<std::filesystem::path> DriveD() override;
+
+ private:
+  PageScreen screen_;
+  PageTextView text_{screen_};
+  const Framebuffer* graphics_ = nullptr;
+  Framebuffer shown_;  // what the canvas has, so an unchanged frame costs nothing
+  PageClock clock_;
+  double local_offset_ms_;
+  double moment_ms_ = 0;
+  double timer_late_ms_ = 0;  // how late the page's timers fire lately  // page clock to local time of day
+};
+
+}  // namespace zodaruv

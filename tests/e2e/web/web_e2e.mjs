@@ -1,0 +1,298 @@
+// The web page end to end in headless Chromium: the calibration with its
+// clock sped up, its report; the piano picture against the program's own
+// headless framebuffer; a table of keys, each blanking its own box and
+// sounding its tone in the AudioWorklet; Esc to the credits; Ctrl+Break.
+//
+//   node web_e2e.mjs SITE_DIR TOOLS_DIR WORK_DIR
+//   TOOLS_DIR holds the native picture_tool, audio_analyse, canvas_text_reader.
+import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  canvasPpm,
+  launch,
+  openPage,
+  screenshotPpm,
+  serve,
+  setClockScale,
+  startRecording,
+  stopRecording,
+} from "./browser.mjs";
+
+const [site, tools, work] = process.argv.slice(2);
+const tool = (name) => join(tools, name);
+const failures = [];
+function expect(what, ok, detail = "") {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}${ok || !detail ? "" : ": " + detail}`);
+  if (!ok) failures.push(what);
+}
+const expectEq = (what, got, want) => expect(what, got === want, `got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The text screen: rows of {text, fg, bg}. From the canvas's pixels, or
+// as shown on the page, scaled, from a screenshot (which holds up the
+// page's timers: only while the program waits for a key or has ended).
+let shots = 0;
+async function readText(page, { asShown = false } = {}) {
+  const ppm = join(work, `text${shots++}.ppm`);
+  const scale = asShown ? (await screenshotPpm(page, ppm)).scale : (await canvasPpm(page, ppm), 1);
+  const out = execFileSync(tool("canvas_text_reader"), [ppm, "0", "0", String(scale)]).toString().split("\n");
+  return out.slice(0, 25).map((line) => {
+    const [text, fg, bg] = line.split("\t");
+    return { text: text.trimEnd(), fg, bg };
+  });
+}
+// Polls only the row's own dots, which costs the page nothing that could
+// make its waits late, then reads the whole screen.
+async function waitForText(page, row, pattern, seconds) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
+    const inked = await page.evaluate((r) => {
+      const canvas = document.getElementById("screen");
+      if (canvas.height !== 400) return false;
+      const dots = canvas.getContext("2d").getImageData(0, r * 16, 640, 16).data;
+      return dots.some((v, i) => i % 4 !== 3 && v !== 0);
+    }, row);
+    if (!inked) continue;
+    const rows = await readText(page);
+    if (pattern.test(rows[row].text)) return rows;
+  }
+  throw new Error(`row ${row} never matched ${pattern}`);
+}
+// The colour of a row's text: the foreground of its first non-blank cell.
+const inkOf = (row) => row.fg[row.text.search(/\S/)];
+
+async function waitFor(page, fn, arg, seconds, what) {
+  try {
+    await page.waitForFunction(fn, { timeout: seconds * 1000, polling: 10 }, arg);
+  } catch {
+    throw new Error(`timed out waiting for ${what}`);
+  }
+}
+const ended = (page, seconds) =>
+  waitFor(page, () => document.body.dataset.exitCode !== undefined, undefined, seconds, "the program's end").then(() =>
+    page.evaluate(() => Number(document.body.dataset.exitCode)),
+  );
+
+// Sped up no more than this: the program sleeps on the timer until 12 ms
+// of its clock before a deadline, which must stay more than the timers'
+// own lateness in real time.
+const kCalibrationSpeedUp = 4;
+
+function writePpm(path, width, height, rgba) {
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) rgba.copy(rgb, i * 3, i * 4, i * 4 + 3);
+  writeFileSync(path, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), rgb]));
+}
+
+const kTimerClockHz = 1193181;
+// Keys across the three rows and both ends of the scale: [key, Hz, box x, box y].
+const kKeys = [
+  ["q", 150, 30, 197],
+  ["]", 260, 556, 197],
+  ["a", 19, 48, 278],
+  ["l", 531, 429, 278],
+  ["'", 650, 515, 278],
+  ["z", 25, 80, 358],
+  ["/", 115, 510, 358],
+];
+
+async function playScenario(browser, url) {
+  const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp });
+  await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 60);
+  const rows = await readText(page, { asShown: true });
+  for (let i = 0; i < 10; ++i) {
+    expectEq(`countdown row ${i}`, rows[i].text, `please  wait...${10 - i}`);
+    expectEq(`countdown row ${i} light grey`, inkOf(rows[i]), "7");
+  }
+  expectEq("row 11", rows[11].text, "        gg, man :)!");
+  expectEq("row 11 blue", inkOf(rows[11]), "1");
+  const coefMatch = /^ Rerada's koef\. on your PC = {7}( *\d+\.\d{3})$/.exec(rows[13].text);
+  expect("row 13 gives the coefficient in a field of 10", coefMatch?.[1].length === 10, rows[13].text);
+  const coef = coefMatch ? Number(coefMatch[1]) : 1;
+  expect("the coefficient is 1 within a hundredth", Math.abs(coef - 1) <= 0.01, String(coef));
+  expectEq("row 13 red", inkOf(rows[13]), "4");
+  expectEq("row 16", rows[16].text, " Koefficient Rerada-a = it's:");
+  expectEq("row 16 yellow", inkOf(rows[16]), "e");
+  expectEq("row 17", rows[17].text, "How does your PC faster then 'PC-Duzado' =)");
+  expectEq("row 17 white", inkOf(rows[17]), "f");
+  expect("rows 12, 14, 15, 18-22 blank", [12, 14, 15, 18, 19, 20, 21, 22].every((r) => rows[r].text === ""));
+  expect("all on black", rows.every((r) => /^0+$/.test(r.bg)));
+
+  // Real time from here: the page's tie to the audio clock settles again.
+  await setClockScale(page, 1);
+  await sleep(3000);
+  await page.keyboard.press("Space");
+  await waitFor(page, () => document.getElementById("screen").height === 480, undefined, 10, "the piano");
+  await sleep(300);
+  await waitFor(page, () => window.__zodaruvTest.recorderReady, undefined, 10, "the recorder");
+  await sleep(1000);
+  await startRecording(page);
+  await sleep(300);
+  // Reading the whole picture holds up the page, and its note with it: done
+  // only for a note outside the recording.
+  async function pressAndSee(key, x, y, keepFrame) {
+    // The first picture drawn with the box black: which boxes are, and the
+    // whole picture when asked for.
+    await page.evaluate(
+      ({ boxes, x, y, keepFrame }) => {
+        const t = window.__zodaruvTest;
+        t.seen = new Promise((resolve) => {
+          const timer = setTimeout(() => resolve(null), 400);
+          t.onDraw = (context) => {
+            const black = ([bx, by]) =>
+              context.getImageData(bx, by, 21, 21).data.every((v, i) => i % 4 === 3 || v === 0);
+            if (!black([x, y])) return;
+            t.onDraw = null;
+            clearTimeout(timer);
+            // Kept for later: sending it now would hold up the page.
+            if (keepFrame) t.frame = context.getImageData(0, 0, 640, 480).data;
+            resolve({ blacked: boxes.filter(black) });
+          };
+        });
+      },
+      { boxes: kKeys.map(([, , bx, by]) => [bx, by]), x, y, keepFrame },
+    );
+    await page.keyboard.press(key);
+    const seen = await page.evaluate(() => window.__zodaruvTest.seen);
+    expect(`${key}: its box turns black`, !!seen);
+    if (seen) expectEq(`${key}: only its own box is black`, JSON.stringify(seen.blacked), JSON.stringify([[x, y]]));
+    await sleep(450);
+  }
+  for (const [key, , x, y] of kKeys) await pressAndSee(key, x, y, false);
+  await sleep(300);
+  const { rate, samples } = await stopRecording(page);
+  const raw = join(work, "notes.f32");
+  writeFileSync(raw, samples);
+  const tones = execFileSync(tool("audio_analyse"), [raw, String(rate), "f32"])
+    .toString()
+    .trim()
+    .split("\n")
+    .filter((l) => l)
+    .map((l) => l.split(" ").map(Number));
+  expectEq("one tone per key", tones.length, kKeys.length);
+  // The program waits trunc(coefficient * 200) ms; the report rounds the
+  // coefficient to three decimals, which leaves these lengths possible.
+  const waits = new Set([Math.trunc((coef - 0.0005) * 200), Math.trunc((coef + 0.0005) * 200)]);
+  const lengths = [];
+  kKeys.forEach(([key, hz], i) => {
+    const tone = tones[i];
+    if (!tone) return;
+    const [, length, , frequency] = tone;
+    const want = kTimerClockHz / Math.floor(kTimerClockHz / hz);
+    const ppm = ((frequency - want) / want) * 1e6;
+    expect(`${key}: pitch within 10 ppm of ${want.toFixed(4)} Hz`, Math.abs(ppm) <= 10, `${frequency} Hz, ${ppm.toFixed(2)} ppm`);
+    const wait = [...waits].find((ms) => Math.abs(length - (ms * rate) / 1000) <= 1);
+    expect(`${key}: length is the program's wait within one sample`, wait !== undefined, `${length} samples at ${rate} Hz`);
+    lengths.push(wait);
+  });
+  expect("every note waits the same", new Set(lengths).size <= 1, lengths.join(" "));
+  const late = await page.evaluate(() => Module.zodaruv.speakerState.late);
+  expectEq("no change reached the worklet after its sample", late, 0);
+
+  // A screenshot holds up the page's timers: the picture as shown is taken
+  // once the recorded notes are over (the picture is the same before them).
+  execFileSync(tool("picture_tool"), ["expect", work]);
+  const { scale } = await screenshotPpm(page, join(work, "piano.shot.ppm"));
+  let same = true;
+  try {
+    execFileSync(tool("picture_tool"), ["compare", join(work, "piano.ppm"), join(work, "piano.shot.ppm"), "0", "0", String(scale)], {
+      stdio: "inherit",
+    });
+  } catch {
+    same = false;
+  }
+  expect("the piano picture as shown is the program's own, pixel for pixel", same);
+
+
+  {
+    await pressAndSee("q", 30, 197, true);
+        const frame = await page.evaluate(() => {
+          const bytes = window.__zodaruvTest.frame;
+          let binary = "";
+          for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+          return btoa(binary);
+        });
+        writePpm(join(work, "note.shot.ppm"), 640, 480, Buffer.from(frame, "base64"));
+        let noteSame = true;
+        try {
+          execFileSync(tool("picture_tool"), ["compare", join(work, "note.ppm"), join(work, "note.shot.ppm"), "0", "0", "1"], {
+            stdio: "inherit",
+          });
+        } catch {
+          noteSame = false;
+        }
+    expect("q: the picture during its note is the program's own", noteSame);
+  }
+
+  await page.keyboard.press("Escape");
+  await waitForText(page, 23, /For lamers/, 10);
+  const credits = await readText(page, { asShown: true });
+  expect("credits: rows 0-21 blank", credits.slice(0, 22).every((r) => r.text === ""));
+  expectEq("credits: row 22", credits[22].text, "                                                    03-08-24-21-52");
+  expectEq("credits: row 23", credits[23].text, " For lamers. By lamers.");
+  expect("credits: light grey", inkOf(credits[22]) === "7" && inkOf(credits[23]) === "7");
+  expectEq("exit code after the credits", await ended(page, 10), 0);
+  await page.close();
+}
+
+async function breakScenario(browser, url) {
+  const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp });
+  await waitForText(page, 0, /^please {2}wait\.\.\.10$/, 30);
+  // In the middle of the second wait: noticed once its line is out.
+  await page.keyboard.down("Control");
+  await page.keyboard.press("Pause");
+  await page.keyboard.up("Control");
+  expectEq("exit code after Ctrl+Break", await ended(page, 20), 255);
+  const rows = await readText(page, { asShown: true });
+  expectEq("row 0", rows[0].text, "please  wait...10");
+  expectEq("row 1 is the next countdown line", rows[1].text, "please  wait...9");
+  expectEq("row 2 is ^C", rows[2].text, "^C");
+  expect("nothing after it", rows.slice(3).every((r) => r.text === ""));
+  await page.close();
+}
+
+// Where the browser wants a gesture before sound, the page asks for one
+// and the sound comes on with it.
+async function gestureScenario(url) {
+  const browser = await launch({ autoplay: false });
+  try {
+    const page = await openPage(browser, url);
+    await waitFor(page, () => /turn the sound on/.test(document.getElementById("help").textContent), undefined, 10, "the request for a gesture");
+    expectEq("the sound waits for a gesture", await page.evaluate(() => Module.zodaruv.speakerState.context.state), "suspended");
+    await page.click("#screen");
+    await waitFor(page, () => Module.zodaruv.speakerState.context.state === "running", undefined, 10, "the sound to come on");
+    expect("the request is gone once the sound is on", !(await page.evaluate(() => document.getElementById("help").textContent)).includes("sound on"));
+  } finally {
+    await browser.close();
+  }
+}
+
+const { server, url } = await serve(site);
+try {
+  console.log("== gesture");
+  await gestureScenario(url);
+} catch (error) {
+  expect("gesture: runs to its end", false, error.message);
+}
+const browser = await launch();
+try {
+  for (const [name, scenario] of [
+    ["play", playScenario],
+    ["break", breakScenario],
+  ]) {
+    console.log(`== ${name}`);
+    try {
+      await scenario(browser, url);
+    } catch (error) {
+      expect(`${name}: runs to its end`, false, error.message);
+    }
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+if (failures.length) {
+  console.log(`${failures.length} check(s) failed`);
+  process.exit(1);
+}
+console.log("all checks passed");

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The web page end to end: builds build-web/ (scripts/web.sh), installs the
+# test's own node packages from its lock file, and drives the page in
+# headless Chromium.
+#   web_e2e.sh TOOLS_DIR   (the native picture_tool, audio_analyse, canvas_text_reader)
+set -euo pipefail
+tools=$1
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+ZODARUV_JOBS=${ZODARUV_JOBS:-4} "$root/scripts/web.sh"
+cd "$here"
+if [ ! -d node_modules/puppeteer-core ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  # Chromium comes from Debian, not from the package.
+  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+node web_e2e.mjs "$root/build-web/site" "$tools" "$work"

@@ -1,0 +1,115 @@
+// The page's waits and moments on a browser clock the test drives: coarse
+// readings, timers that fire late, a page that stalls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+
+#include "platform/backends/web/page_clock.h"
+
+namespace zodaruv {
+namespace {
+
+// The browser: its clock reads in steps of 0.1 ms, each reading costs a
+// few microseconds, each timer fires late by the next of `lateness`.
+struct FakeBrowser {
+  double now = 1000.0;
+  std::deque<double> lateness;
+  int sleeps = 0;
+  double Read() {
+    now += 0.003;
+    return std::floor(now / 0.1) * 0.1;
+  }
+  void Sleep(double ms) {
+    ++sleeps;
+    double late = 0.5;
+    if (!lateness.empty()) {
+      late = lateness.front();
+      lateness.pop_front();
+    }
+    now += ms + late;
+  }
+  PageClock Clock() {
+    return PageClock([this] { return Read(); }, [this](double ms) { Sleep(ms); });
+  }
+};
+
+TEST(PageClockTest, WaitsEndOnTheirDeadlineAndNeverBefore) {
+  struct Case {
+    const char* what;
+    double lateness;
+    double most_over;  // ms past the deadline the wait may end
+  };
+  const Case cases[] = {
+      {"timer on time", 0, 0.11},
+      {"timer 5 ms late", 5, 0.11},
+      {"timer 11 ms late, within the slack", 11, 0.11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeBrowser browser;
+    browser.lateness.assign(10, c.lateness);
+    PageClock clock = browser.Clock();
+    const double start = browser.now;
+    clock.Wait(10000);
+    EXPECT_GE(browser.now, start + 10000 - 0.1);
+    EXPECT_LE(browser.now, start + 10000 + c.most_over);
+    EXPECT_GE(browser.sleeps, 1) << "the wait slept on the timer";
+  }
+}
+
+TEST(PageClockTest, LateTimersWidenTheSlackAndAStalledPageDoesNotSpinEveryWait) {
+  FakeBrowser browser;
+  PageClock clock = browser.Clock();
+  // 30 ms late: past the slack, the first wait ends late...
+  browser.lateness = {30};
+  double start = browser.now;
+  clock.Wait(200);
+  EXPECT_GT(browser.now - start, 210);
+  // ...and the next ones leave the timer earlier, so they end on time.
+  browser.lateness = {19, 19, 19};
+  start = browser.now;
+  clock.Wait(200);
+  EXPECT_LE(browser.now - start, 200.11);
+
+  // A page stalled for a second is not a timer's lateness.
+  browser.lateness = {1000};
+  clock.Wait(200);
+  EXPECT_LE(clock.TimerLatenessMs(), PageClock::kMostLatenessMs);
+  // The slack comes down again as waits pass on time.
+  for (int i = 0; i < 200; ++i) clock.Wait(50);
+  EXPECT_LT(clock.TimerLatenessMs(), 1.0);
+}
+
+TEST(PageClockTest, ANoteLastsItsWaitExactlyOnACoarseClock) {
+  FakeBrowser browser;
+  PageClock clock = browser.Clock();
+  for (double between : {0.0, 0.05, 0.4, 1.5}) {
+    SCOPED_TRACE(between);
+    browser.now += 500;             // the next key comes later
+    const double on = clock.Now();  // speaker on
+    browser.now += between;         // the program's statements before its wait
+    clock.Wait(199);
+    browser.now += between;  // and before the speaker goes off
+    const double off = clock.Now();
+    EXPECT_DOUBLE_EQ(off - on, 199);
+  }
+}
+
+TEST(PageClockTest, ReadingsApartAreMomentsApart) {
+  FakeBrowser browser;
+  PageClock clock = browser.Clock();
+  const double first = clock.Now();
+  browser.now += 2.5;
+  const double second = clock.Now();
+  EXPECT_NEAR(second - first, 2.5, 0.11);
+  // A key's arrival is a moment of its own: a wait after it counts from it.
+  browser.now += 0.5;
+  clock.MarkNow();
+  const double key = browser.now;
+  clock.Wait(100);
+  EXPECT_NEAR(browser.now, key + 100, 0.11);
+}
+
+}  // namespace
+}  // namespace zodaruv
