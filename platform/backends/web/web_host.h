@@ -46,9 +46,7 @@ class WebHost : public Host {
   const Framebuffer* graphics_ = nullptr;
   Framebuffer shown_;  // what the canvas has, so an unchanged frame costs nothing
   PageClock clock_;
-  double local_offset_ms_;
-  double moment_ms_ = 0;
-  double timer_late_ms_ = 0;  // how late the page's timers fire lately  // page clock to local time of day
+  double local_offset_ms_;  // page clock to local time of day
 };
 
 }  // namespace zodaruv
