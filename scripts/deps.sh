@@ -9,6 +9,7 @@ packages=(
 test_packages=(
   libgtest-dev libx11-dev libxtst-dev clang clang-format
   xvfb xdotool tmux libfaketime imagemagick
+  pulseaudio pulseaudio-utils
 )
 case "${1:-}" in
   "") ;;
