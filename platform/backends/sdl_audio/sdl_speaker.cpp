@@ -1,14 +1,41 @@
 #include "platform/backends/sdl_audio/sdl_speaker.h"
 
-namespace zodaruv {
+#include <cstdlib>
+#include <string_view>
 
-SdlSpeaker::SdlSpeaker() : output_(*this) {}
+namespace zodaruv {
+namespace {
+
+// SDL's driver variable names the device the user wants; the server's own
+// stream stands in for SDL's PulseAudio driver only.
+bool ServerWanted() {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  return driver == nullptr || *driver == '\0' || std::string_view(driver) == "pulseaudio";
+}
+
+}  // namespace
+
+SdlSpeaker::SdlSpeaker() {
+  AudioSource& source = *this;
+  if (ServerWanted()) server_ = PulseAudioOutput::Connect(source);
+  if (!server_) sdl_ = std::make_unique<SdlAudioOutput>(source);
+}
+
+SdlSpeaker::~SdlSpeaker() {
+  server_.reset();
+  sdl_.reset();
+}
+
+bool SdlSpeaker::Failed() const {
+  return server_ ? server_->Failed() : sdl_->CurrentState() == SdlAudioOutput::State::kFailed;
+}
 
 void SdlSpeaker::Set(std::uint32_t divisor) {
-  if (output_.CurrentState() == SdlAudioOutput::State::kFailed) return;
+  if (Failed()) return;
   // Stamped now; changes made while the device is still opening wait in the
   // queue and take effect as soon as it runs.
   queue_.Push({HostClockNs(), divisor});
+  if (server_) server_->Wake();
 }
 
 void SdlSpeaker::Start(int sample_rate, int device_frames) {
@@ -16,5 +43,9 @@ void SdlSpeaker::Start(int sample_rate, int device_frames) {
 }
 
 void SdlSpeaker::Fill(float* out, int frames, std::int64_t now_ns) { renderer_->Render(out, frames, now_ns); }
+
+bool SdlSpeaker::Idle() const { return renderer_->Idle(); }
+
+void SdlSpeaker::Resume() { renderer_->Resume(); }
 
 }  // namespace zodaruv
