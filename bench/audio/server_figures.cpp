@@ -1,6 +1,7 @@
 // Figures of the speaker through a real sound server, printed, never judged.
 //
 //   server_figures speaker|naive NOTES NOTE_MS GAP_MS
+//   server_figures idle SECONDS
 //
 // Plays NOTES notes through the speaker (or, for comparison, the naive way:
 // SDL's default buffer, a plain square wave switched at the start of the
@@ -11,7 +12,9 @@
 // deviation, ms), notes cut by silence or of the wrong length, and the note
 // length error. The recording's clock drifts against the host's, so each
 // sample's time comes from the earliest arrivals within a second of it.
+// "idle" prints the process's CPU while the speaker is silent, after a note.
 // Needs PULSE_SERVER etc. of a running server whose default sink is 48 kHz.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,9 +45,10 @@ constexpr int kRate = 48000;
 class Recorder {
  public:
   Recorder() {
-    pipe_ = popen("exec parec --device=@DEFAULT_MONITOR@ --latency-msec=2 --raw --format=float32le "
-                  "--rate=48000 --channels=1 2>/dev/null",
-                  "r");
+    pipe_ = popen(
+        "exec parec --device=@DEFAULT_MONITOR@ --latency-msec=2 --raw --format=float32le "
+        "--rate=48000 --channels=1 2>/dev/null",
+        "r");
     if (pipe_) reader_ = std::thread([this] { Read(); });
   }
   ~Recorder() { Stop(); }
@@ -197,8 +201,7 @@ int Run(bool naive, int notes, int note_ms, int gap_ms) {
   std::printf("notes %d\n", notes);
   std::printf("tones_recorded %zu\n", tones.size());
   std::printf("note_starts_found %zu\n", starts.size());
-  if (!naive)
-    std::printf("notes_cut_or_wrong_per_1000 %.1f\n", 1000.0 * (std::abs(extra) + wrong_length) / notes);
+  if (!naive) std::printf("notes_cut_or_wrong_per_1000 %.1f\n", 1000.0 * (std::abs(extra) + wrong_length) / notes);
   if (!latency_ms.empty()) {
     const double mean = std::accumulate(latency_ms.begin(), latency_ms.end(), 0.0) / latency_ms.size();
     double var = 0;
@@ -212,10 +215,34 @@ int Run(bool naive, int notes, int note_ms, int gap_ms) {
   return 0;
 }
 
+double CpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return use.ru_utime.tv_sec + use.ru_stime.tv_sec + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// The whole process's CPU while the speaker has been silent a while after a
+// note, as on the piano screen waiting for a key; no recorder runs.
+int Idle(int seconds) {
+  SdlSpeaker speaker;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  speaker.Set(kTimerClockHz / 440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  speaker.Set(0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double cpu = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("idle_cpu_percent %.3f\n", 100 * (CpuSeconds() - cpu) / wall);
+  return 0;
+}
+
 }  // namespace
 }  // namespace zodaruv
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "idle") return zodaruv::Idle(std::atoi(argv[2]));
   if (argc != 5 || (std::string(argv[1]) != "speaker" && std::string(argv[1]) != "naive")) {
     std::fprintf(stderr, "usage: %s speaker|naive NOTES NOTE_MS GAP_MS\n", argv[0]);
     return 2;

@@ -4,20 +4,16 @@
 #include <pulse/pulseaudio.h>
 #include <sched.h>
 
-#include <vector>
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/tone/stream_clock.h"
 
 namespace zodaruv {
 namespace {
 
-// One request of the server's: 1 ms. The server holds at most two, so a
-// sample written is heard about 2 ms later, and a wake-up of ours can come
-// 1 ms late before the server finds the stream empty.
+// One request of the server's: 1 ms. The server holds at most three, so a
+// sample written is heard 2-3 ms later, and a wake-up of ours can come
+// about 2 ms late before the server finds the stream empty.
 constexpr int kRequestFrames = 48;
-constexpr int kBufferFrames = 2 * kRequestFrames;
+constexpr int kBufferFrames = 3 * kRequestFrames;
 // Silence this long before the stream rests: long enough that a tune's
 // rests do not cork and uncork it between its notes.
 constexpr std::int64_t kRestAfterNs = 1'000'000'000;
@@ -86,7 +82,6 @@ bool PulseAudioOutput::OpenStream() {
   attr.minreq = kRequestFrames * frame;
   attr.fragsize = static_cast<std::uint32_t>(-1);
   pa_stream_set_write_callback(stream_, &PulseAudioOutput::Write, this);
-  if (getenv("XDBG")) pa_stream_set_underflow_callback(stream_, [](pa_stream*, void*) { fprintf(stderr, "underflow %lld\n", (long long)HostClockNs()/1000000); }, nullptr);
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
   while (pa_stream_get_state(stream_) != PA_STREAM_READY) {
@@ -96,7 +91,6 @@ bool PulseAudioOutput::OpenStream() {
   // The server may have granted other sizes than asked; the source's lead
   // covers what it will really ask for at once.
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
-  if (getenv("XDBG") && granted) fprintf(stderr, "tlength %u minreq %u prebuf %u\n", granted->tlength, granted->minreq, granted->prebuf);
   frames_per_request_ = granted ? static_cast<int>(granted->minreq / frame) : kRequestFrames;
   corked_ = true;
   source_.Start(kRate, frames_per_request_);

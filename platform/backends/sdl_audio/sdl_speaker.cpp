@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/backends/sdl_audio/quiet_audio_libraries.h"
+
 namespace zodaruv {
 namespace {
 
@@ -16,6 +18,7 @@ bool ServerWanted() {
 }  // namespace
 
 SdlSpeaker::SdlSpeaker() {
+  QuietAudioLibraries();
   AudioSource& source = *this;
   if (ServerWanted()) server_ = PulseAudioOutput::Connect(source);
   if (!server_) sdl_ = std::make_unique<SdlAudioOutput>(source);

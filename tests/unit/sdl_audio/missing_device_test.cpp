@@ -67,6 +67,7 @@ struct Setting {
   const char* driver;
   const char* device;  // AUDIODEV, or nullptr
   bool opens;
+  const char* server = nullptr;  // PULSE_SERVER, or nullptr
 };
 
 class AudioSetting : public ::testing::TestWithParam<Setting> {};
@@ -80,6 +81,10 @@ TEST_P(AudioSetting, SpeakerGoesOnAndTheConsoleStaysClean) {
     setenv("AUDIODEV", setting.device, 1);
   else
     unsetenv("AUDIODEV");
+  if (setting.server)
+    setenv("PULSE_SERVER", setting.server, 1);
+  else
+    unsetenv("PULSE_SERVER");
 
   CapturedOutput captured;
   {
@@ -103,7 +108,10 @@ TEST_P(AudioSetting, SpeakerGoesOnAndTheConsoleStaysClean) {
 INSTANTIATE_TEST_SUITE_P(Drivers, AudioSetting,
                          ::testing::Values(Setting{"no_such_driver", "zodaruv_no_such_driver", nullptr, false},
                                            Setting{"alsa_no_such_device", "alsa", "zodaruv_no_such_device", false},
-                                           Setting{"disk_driver_announces_itself", "disk", nullptr, true}),
+                                           Setting{"disk_driver_announces_itself", "disk", nullptr, true},
+                                           // The speaker's own stream is tried first, then SDL's driver.
+                                           Setting{"no_sound_server", "pulseaudio", nullptr, false,
+                                                   "unix:/nonexistent/zodaruv/native"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
