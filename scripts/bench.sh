@@ -35,10 +35,6 @@ echo
 
 . "$root/tests/support/pulse_lib.sh"
 pulse_start || exit 1
-# The daemon's threads real-time, as a desktop's sound server's would be
-# where it may: otherwise under load it is the server, not the speaker, that
-# comes late.
-for t in /proc/"$PULSE_LIB_PID"/task/*; do chrt -f -p 5 "${t##*/}" 2>/dev/null; done
 
 # figures NAME -- COMMAND...: runs it, keeps its "key value" lines as NAME.key
 figures() {

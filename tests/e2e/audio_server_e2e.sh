@@ -17,7 +17,7 @@ pulse_start
 frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 105 115
              150 160 170 180 190 200 210 220 230 240 250 260)
 pulse_record "$work/out.raw"
-SDL_AUDIODRIVER=pulseaudio "$player" "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
+env -u SDL_AUDIODRIVER "$player" "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
 pulse_stop_recording
 if [ -s "$work/stderr.txt" ]; then
   echo "FAIL: the speaker wrote to stderr:"; cat "$work/stderr.txt"; exit 1

@@ -44,6 +44,13 @@ pulse_start() {
     sleep 0.05
   done
   pactl set-default-sink "$PULSE_LIB_SINK" >/dev/null
+  # All of the daemon's threads real-time where we may (as root): on a busy
+  # machine its main thread, which passes the sink's requests on, otherwise
+  # comes late enough to leave a small-buffered stream empty. Left as it is
+  # where the system refuses.
+  local task
+  for task in /proc/"$PULSE_LIB_PID"/task/*; do chrt -f -p 5 "${task##*/}" >/dev/null 2>&1; done
+  return 0
 }
 
 # pulse_record FILE: records the sink's monitor, mono float, until

@@ -1,8 +1,10 @@
 #include "platform/backends/pulse_audio/pulse_audio_output.h"
 
 #include <pthread.h>
+
 #include <pulse/pulseaudio.h>
 #include <sched.h>
+#include <algorithm>
 
 #include "platform/tone/stream_clock.h"
 
@@ -14,6 +16,9 @@ namespace {
 // about 2 ms late before the server finds the stream empty.
 constexpr int kRequestFrames = 48;
 constexpr int kBufferFrames = 3 * kRequestFrames;
+// A server or machine that cannot keep to that finds the stream empty now
+// and then; each time the buffer doubles, up to this.
+constexpr int kLargestBufferFrames = 64 * kRequestFrames;
 // Silence this long before the stream rests: long enough that a tune's
 // rests do not cork and uncork it between its notes.
 constexpr std::int64_t kRestAfterNs = 1'000'000'000;
@@ -82,6 +87,7 @@ bool PulseAudioOutput::OpenStream() {
   attr.minreq = kRequestFrames * frame;
   attr.fragsize = static_cast<std::uint32_t>(-1);
   pa_stream_set_write_callback(stream_, &PulseAudioOutput::Write, this);
+  pa_stream_set_underflow_callback(stream_, &PulseAudioOutput::Underflow, this);
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
   while (pa_stream_get_state(stream_) != PA_STREAM_READY) {
@@ -131,6 +137,18 @@ void PulseAudioOutput::Run() {
 void PulseAudioOutput::Wake() {
   wanted_.store(true, std::memory_order_release);
   pa_mainloop_wakeup(loop_);
+}
+
+void PulseAudioOutput::Underflow(pa_stream* stream, void* self) {
+  auto& output = *static_cast<PulseAudioOutput*>(self);
+  const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
+  if (!granted || output.corked_) return;
+  const std::uint32_t largest = kLargestBufferFrames * sizeof(float);
+  if (granted->tlength >= largest) return;
+  pa_buffer_attr attr = *granted;
+  attr.tlength = std::min(2 * attr.tlength, largest);
+  attr.prebuf = static_cast<std::uint32_t>(-1);
+  if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr)) pa_operation_unref(op);
 }
 
 void PulseAudioOutput::Write(pa_stream*, std::size_t bytes, void* self) {

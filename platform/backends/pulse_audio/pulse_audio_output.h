@@ -43,6 +43,7 @@ class PulseAudioOutput {
   void Run();
   bool OpenStream();
   static void Write(pa_stream* stream, std::size_t bytes, void* self);
+  static void Underflow(pa_stream* stream, void* self);
   void Write(std::size_t bytes);
 
   AudioSource& source_;

@@ -1,18 +1,17 @@
 #include "platform/backends/sdl_audio/sdl_speaker.h"
 
 #include <cstdlib>
-#include <string_view>
 
 #include "platform/backends/sdl_audio/quiet_audio_libraries.h"
 
 namespace zodaruv {
 namespace {
 
-// SDL's driver variable names the device the user wants; the server's own
-// stream stands in for SDL's PulseAudio driver only.
+// A driver named in SDL's variable is the user's choice, SDL's PulseAudio
+// driver too; only SDL's own pick gives way to the server's stream.
 bool ServerWanted() {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
-  return driver == nullptr || *driver == '\0' || std::string_view(driver) == "pulseaudio";
+  return driver == nullptr || *driver == '\0';
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The PC speaker: the tone synthesis fed changes stamped on the steady
 // clock, rendered on the output's thread. The output is the sound server's
-// own stream where a PulseAudio server answers and SDL is not told to use
-// another driver; otherwise SDL2's audio.
+// own stream where a PulseAudio server answers and SDL_AUDIODRIVER names no
+// driver; otherwise SDL2's audio.
 #pragma once
 
 #include <atomic>

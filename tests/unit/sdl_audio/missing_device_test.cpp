@@ -75,7 +75,10 @@ class AudioSetting : public ::testing::TestWithParam<Setting> {};
 TEST_P(AudioSetting, SpeakerGoesOnAndTheConsoleStaysClean) {
   const Setting& setting = GetParam();
   const std::string disk_file = ::testing::TempDir() + "zodaruv_missing_device_test.raw";
-  setenv("SDL_AUDIODRIVER", setting.driver, 1);
+  if (*setting.driver)
+    setenv("SDL_AUDIODRIVER", setting.driver, 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
   setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
   if (setting.device)
     setenv("AUDIODEV", setting.device, 1);
@@ -109,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Drivers, AudioSetting,
                          ::testing::Values(Setting{"no_such_driver", "zodaruv_no_such_driver", nullptr, false},
                                            Setting{"alsa_no_such_device", "alsa", "zodaruv_no_such_device", false},
                                            Setting{"disk_driver_announces_itself", "disk", nullptr, true},
-                                           // The speaker's own stream is tried first, then SDL's driver.
-                                           Setting{"no_sound_server", "pulseaudio", nullptr, false,
+                                           // SDL's pick: the server's own stream is tried first.
+                                           Setting{"no_sound_server", "", "zodaruv_no_such_device", false,
                                                    "unix:/nonexistent/zodaruv/native"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
