@@ -15,6 +15,7 @@ double EarlyMargin(int sample_rate) { return sample_rate / 750.0; }
 
 ToneRenderer::ToneRenderer(int sample_rate, int device_frames, ToneQueue& queue)
     : queue_(queue),
+      rate_(sample_rate),
       clock_(sample_rate),
       wave_(sample_rate),
       lead_(device_frames + EarlyMargin(sample_rate) + StreamClock::kTolerance) {}

@@ -30,8 +30,15 @@ class ToneRenderer {
   // and for a device that runs fast what it would gain on a note.
   double LatencySamples() const;
 
+  // Nothing sounds and no change waits.
+  bool Idle() const { return !wave_.Sounding() && queue_.Empty(); }
+  // The stream stopped and ran on: the next buffer starts a new line from
+  // the stream to the host clock.
+  void Resume() { clock_ = StreamClock(rate_); }
+
  private:
   ToneQueue& queue_;
+  int rate_;
   StreamClock clock_;
   SquareWave wave_;
   double lead_;  // stamp to stream sample

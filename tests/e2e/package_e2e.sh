@@ -5,6 +5,7 @@
 # valid, the menu entry's command run for real, then purged with nothing of
 # it left behind.
 # Usage: package_e2e.sh PICTURE_TOOL [BUILD_DIR]
+#   PICTURE_TOOL: in the test build, beside the other readers the runs use
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 source_dir=$(realpath "$here/../..")
@@ -54,6 +55,10 @@ fi
 command=$(sed -n 's/^Exec=//p' "$entry")
 [ "$command" = /usr/games/zodaruv ] || fail "the menu entry runs '$command'"
 bash "$here/installed_run.sh" "$command" "$picture" plays /usr/share/icons/hicolor/64x64/apps/zodaruv.png || fail "the menu entry's command, run"
+# As the menu starts it: no terminal at all, the window holds the whole screen.
+tools=$(dirname "$picture")
+bash "$here/window_console_e2e.sh" "$command" "$tools/text_mode_reader" "$picture" "$tools/audio_analyse" \
+  "$tools/x11_close_request" key || fail "the menu entry's command, run with no terminal"
 
 echo "== purged"
 dpkg --purge zodaruv

@@ -7,7 +7,7 @@
 
 namespace zodaruv {
 
-SdlAudioOutput::SdlAudioOutput(AudioSource& source) : source_(source) {
+SdlAudioOutput::SdlAudioOutput(AudioSource& source, int frames) : source_(source), frames_(frames) {
   QuietAudioLibraries();
   // The terminal handles the signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -37,7 +37,7 @@ void SdlAudioOutput::OpenDevice() {
   wanted.freq = kWantedRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
-  wanted.samples = kWantedFrames;
+  wanted.samples = static_cast<std::uint16_t>(frames_);
   wanted.callback = &SdlAudioOutput::Callback;
   wanted.userdata = this;
   SDL_AudioSpec obtained{};

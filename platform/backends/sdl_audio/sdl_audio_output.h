@@ -8,25 +8,18 @@
 #include <cstdint>
 #include <thread>
 
-namespace zodaruv {
+#include "platform/tone/audio_source.h"
 
-class AudioSource {
- public:
-  virtual ~AudioSource() = default;
-  // The device is open in this format; once, before the first Fill.
-  virtual void Start(int sample_rate, int device_frames) = 0;
-  // On SDL's audio thread: the next `frames` samples, asked for at host time
-  // `now_ns` (steady clock).
-  virtual void Fill(float* out, int frames, std::int64_t now_ns) = 0;
-};
+namespace zodaruv {
 
 class SdlAudioOutput {
  public:
   static constexpr int kWantedRate = 48000;
   static constexpr int kWantedFrames = 256;
 
-  // `source` must outlive this output.
-  explicit SdlAudioOutput(AudioSource& source);
+  // `source` must outlive this output; `frames`: the buffer asked for, 0 for
+  // SDL's own choice.
+  explicit SdlAudioOutput(AudioSource& source, int frames = kWantedFrames);
   ~SdlAudioOutput();
   SdlAudioOutput(const SdlAudioOutput&) = delete;
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
@@ -39,6 +32,7 @@ class SdlAudioOutput {
   void OpenDevice();
 
   AudioSource& source_;
+  int frames_;
   bool subsystem_ = false;
   std::uint32_t device_ = 0;
   std::atomic<State> state_{State::kOpening};

@@ -1,14 +1,43 @@
 #include "platform/backends/sdl_audio/sdl_speaker.h"
 
-namespace zodaruv {
+#include <cstdlib>
 
-SdlSpeaker::SdlSpeaker() : output_(*this) {}
+#include "platform/backends/sdl_audio/quiet_audio_libraries.h"
+
+namespace zodaruv {
+namespace {
+
+// A driver named in SDL's variable is the user's choice, SDL's PulseAudio
+// driver too; only SDL's own pick gives way to the server's stream.
+bool ServerWanted() {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  return driver == nullptr || *driver == '\0';
+}
+
+}  // namespace
+
+SdlSpeaker::SdlSpeaker() {
+  QuietAudioLibraries();
+  AudioSource& source = *this;
+  if (ServerWanted()) server_ = PulseAudioOutput::Connect(source);
+  if (!server_) sdl_ = std::make_unique<SdlAudioOutput>(source);
+}
+
+SdlSpeaker::~SdlSpeaker() {
+  server_.reset();
+  sdl_.reset();
+}
+
+bool SdlSpeaker::Failed() const {
+  return server_ ? server_->Failed() : sdl_->CurrentState() == SdlAudioOutput::State::kFailed;
+}
 
 void SdlSpeaker::Set(std::uint32_t divisor) {
-  if (output_.CurrentState() == SdlAudioOutput::State::kFailed) return;
+  if (Failed()) return;
   // Stamped now; changes made while the device is still opening wait in the
   // queue and take effect as soon as it runs.
   queue_.Push({HostClockNs(), divisor});
+  if (server_) server_->Wake();
 }
 
 void SdlSpeaker::Start(int sample_rate, int device_frames) {
@@ -16,5 +45,9 @@ void SdlSpeaker::Start(int sample_rate, int device_frames) {
 }
 
 void SdlSpeaker::Fill(float* out, int frames, std::int64_t now_ns) { renderer_->Render(out, frames, now_ns); }
+
+bool SdlSpeaker::Idle() const { return renderer_->Idle(); }
+
+void SdlSpeaker::Resume() { renderer_->Resume(); }
 
 }  // namespace zodaruv

@@ -1,10 +1,14 @@
-// The PC speaker on SDL2 audio: the tone synthesis fed changes stamped on
-// the steady clock, rendered in SDL's audio callback.
+// The PC speaker: the tone synthesis fed changes stamped on the steady
+// clock, rendered on the output's thread. The output is the sound server's
+// own stream where a PulseAudio server answers and SDL_AUDIODRIVER names no
+// driver; otherwise SDL2's audio.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "platform/backends/pulse_audio/pulse_audio_output.h"
 #include "platform/backends/sdl_audio/sdl_audio_output.h"
 #include "platform/tone/tone_queue.h"
 #include "platform/tone/tone_renderer.h"
@@ -16,16 +20,22 @@ class SdlSpeaker final : AudioSource {
   // Opens the audio device at once, so the first note is not late; with no
   // device the speaker is silent and says nothing.
   SdlSpeaker();
+  ~SdlSpeaker() override;
   // Divisor of the 1,193,181 Hz timer clock; 0 silences.
   void Set(std::uint32_t divisor);
 
  private:
   void Start(int sample_rate, int device_frames) override;
   void Fill(float* out, int frames, std::int64_t now_ns) override;
+  bool Idle() const override;
+  void Resume() override;
+  bool Failed() const;
 
   ToneQueue queue_;
   std::unique_ptr<ToneRenderer> renderer_;
-  SdlAudioOutput output_;  // last: closed before the renderer goes
+  // Closed before the renderer goes.
+  std::unique_ptr<PulseAudioOutput> server_;
+  std::unique_ptr<SdlAudioOutput> sdl_;
 };
 
 }  // namespace zodaruv

@@ -67,6 +67,7 @@ struct Setting {
   const char* driver;
   const char* device;  // AUDIODEV, or nullptr
   bool opens;
+  const char* server = nullptr;  // PULSE_SERVER, or nullptr
 };
 
 class AudioSetting : public ::testing::TestWithParam<Setting> {};
@@ -74,12 +75,19 @@ class AudioSetting : public ::testing::TestWithParam<Setting> {};
 TEST_P(AudioSetting, SpeakerGoesOnAndTheConsoleStaysClean) {
   const Setting& setting = GetParam();
   const std::string disk_file = ::testing::TempDir() + "zodaruv_missing_device_test.raw";
-  setenv("SDL_AUDIODRIVER", setting.driver, 1);
+  if (*setting.driver)
+    setenv("SDL_AUDIODRIVER", setting.driver, 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
   setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
   if (setting.device)
     setenv("AUDIODEV", setting.device, 1);
   else
     unsetenv("AUDIODEV");
+  if (setting.server)
+    setenv("PULSE_SERVER", setting.server, 1);
+  else
+    unsetenv("PULSE_SERVER");
 
   CapturedOutput captured;
   {
@@ -103,7 +111,10 @@ TEST_P(AudioSetting, SpeakerGoesOnAndTheConsoleStaysClean) {
 INSTANTIATE_TEST_SUITE_P(Drivers, AudioSetting,
                          ::testing::Values(Setting{"no_such_driver", "zodaruv_no_such_driver", nullptr, false},
                                            Setting{"alsa_no_such_device", "alsa", "zodaruv_no_such_device", false},
-                                           Setting{"disk_driver_announces_itself", "disk", nullptr, true}),
+                                           Setting{"disk_driver_announces_itself", "disk", nullptr, true},
+                                           // SDL's pick: the server's own stream is tried first.
+                                           Setting{"no_sound_server", "", "zodaruv_no_such_device", false,
+                                                   "unix:/nonexistent/zodaruv/native"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

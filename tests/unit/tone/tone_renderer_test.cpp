@@ -84,5 +84,47 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, NotePlacement,
                                   std::to_string(static_cast<int>(info.param.max_late_ms)) + "ms_late";
                          });
 
+// The output rests its stream while nothing sounds and runs it again when a
+// change comes: the stream's samples continue where they stopped while the
+// host clock has moved on. The note that woke it must start its latency
+// after its stamp on the resumed stream, not be taken for late, and keep
+// its length.
+TEST(StreamRest, ANoteAfterARestIsPlacedFromTheResumedStream) {
+  constexpr int kFrames = 48;
+  const std::int64_t t0 = 7'000'000'011;
+  ToneQueue queue;
+  ToneRenderer renderer(kRate, kFrames, queue);
+  std::vector<float> out;
+  auto render = [&](std::int64_t now) {
+    std::vector<float> buffer(kFrames);
+    const int late = renderer.Render(buffer.data(), kFrames, now).late;
+    out.insert(out.end(), buffer.begin(), buffer.end());
+    return late;
+  };
+  int k = 0;
+  for (; k < 200; ++k) render(t0 + k * kFrames * 1'000'000'000LL / kRate);
+  const std::size_t resumed_at = out.size();
+  // Two seconds of rest; the wake-up's first request comes 0.4 ms after the
+  // change that woke it.
+  const std::int64_t on = t0 + k * kFrames * 1'000'000'000LL / kRate + 2'000'000'000;
+  const std::int64_t resume = on + 400'000;
+  const std::int64_t off = on + 200'000'037;
+  queue.Push({on, kTimerClockHz / 440});
+  renderer.Resume();
+  int late = 0, pushed_off = 0;
+  for (int j = 0; j < 300; ++j) {
+    const std::int64_t now = resume + j * kFrames * 1'000'000'000LL / kRate;
+    if (!pushed_off && now >= off) queue.Push({off, 0}), pushed_off = 1;
+    late += render(now);
+  }
+
+  EXPECT_EQ(late, 0);
+  const auto tones = FindTones(out, kRate);
+  ASSERT_EQ(tones.size(), 1u);
+  const double onset = resumed_at - (resume - on) * 1e-9 * kRate + renderer.LatencySamples();
+  EXPECT_NEAR(tones[0].onset, onset, 0.5);
+  EXPECT_NEAR(tones[0].length, (off - on) * 1e-9 * kRate, 0.5);
+}
+
 }  // namespace
 }  // namespace zodaruv

@@ -1,0 +1,251 @@
+// Figures of the speaker through a real sound server, printed, never judged.
+//
+//   server_figures speaker|naive NOTES NOTE_MS GAP_MS
+//   server_figures idle SECONDS
+//
+// Plays NOTES notes through the speaker (or, for comparison, the naive way:
+// SDL's default buffer, a plain square wave switched at the start of the
+// buffer after the change) while it records the default sink's monitor with
+// parec, reading it here so each piece of the recording gets its time of
+// arrival. Prints "name value" lines: key to sound at the sink (each change's
+// stamp to its note's first edge in the recording; min, median, max,
+// deviation, ms), notes cut by silence or of the wrong length, and the note
+// length error. The recording's clock drifts against the host's, so each
+// sample's time comes from the earliest arrivals within a second of it.
+// "idle" prints the process's CPU while the speaker is silent, after a note.
+// Needs PULSE_SERVER etc. of a running server whose default sink is 48 kHz.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backends/sdl_audio/sdl_audio_output.h"
+#include "platform/backends/sdl_audio/sdl_speaker.h"
+#include "platform/speaker.h"
+#include "platform/tone/stream_clock.h"
+#include "tests/support/tone_analysis.h"
+
+namespace zodaruv {
+namespace {
+
+constexpr int kRate = 48000;
+
+// The sink's monitor as parec delivers it, each read stamped on arrival.
+class Recorder {
+ public:
+  Recorder() {
+    pipe_ = popen(
+        "exec parec --device=@DEFAULT_MONITOR@ --latency-msec=2 --raw --format=float32le "
+        "--rate=48000 --channels=1 2>/dev/null",
+        "r");
+    if (pipe_) reader_ = std::thread([this] { Read(); });
+  }
+  ~Recorder() { Stop(); }
+  bool Started() const { return pipe_ && total_.load() > 0; }
+  void Stop() {
+    if (!pipe_) return;
+    stop_ = true;
+    reader_.join();
+    pclose(pipe_);
+    pipe_ = nullptr;
+  }
+  // Host time at which recorded sample `s` was rendered, as far as the
+  // arrivals tell: the earliest line through arrivals within a second.
+  double TimeNs(double s) const {
+    double best = 1e300;
+    for (const auto& a : arrivals_) {
+      if (std::abs(a.end - s) > kRate) continue;
+      best = std::min(best, a.at_ns - a.end * 1e9 / kRate);
+    }
+    return best + s * 1e9 / kRate;
+  }
+  std::vector<float> samples;
+
+ private:
+  void Read() {
+    std::vector<float> buffer(4096);
+    const int fd = fileno(pipe_);
+    while (!stop_) {
+      const ssize_t got = read(fd, buffer.data(), buffer.size() * sizeof(float));
+      if (got <= 0) break;
+      const std::int64_t now = HostClockNs();
+      // Whole samples only; a split sample is kept for the next read.
+      pending_.insert(pending_.end(), reinterpret_cast<char*>(buffer.data()),
+                      reinterpret_cast<char*>(buffer.data()) + got);
+      const std::size_t whole = pending_.size() / sizeof(float);
+      const float* f = reinterpret_cast<const float*>(pending_.data());
+      samples.insert(samples.end(), f, f + whole);
+      pending_.erase(pending_.begin(), pending_.begin() + whole * sizeof(float));
+      arrivals_.push_back({now, static_cast<double>(samples.size())});
+      total_ = samples.size();
+    }
+  }
+  struct Arrival {
+    std::int64_t at_ns;
+    double end;  // samples recorded up to this arrival
+  };
+  std::FILE* pipe_ = nullptr;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> total_{0};
+  std::vector<char> pending_;
+  std::vector<Arrival> arrivals_;
+};
+
+// The obvious speaker: the divisor of the moment, a plain square wave from
+// it, in whatever buffer SDL chooses.
+class NaiveSpeaker final : AudioSource {
+ public:
+  NaiveSpeaker() : output_(static_cast<AudioSource&>(*this), 0) {}
+  void Set(std::uint32_t divisor) { divisor_.store(divisor); }
+
+ private:
+  void Start(int sample_rate, int) override { rate_ = sample_rate; }
+  void Fill(float* out, int frames, std::int64_t) override {
+    const std::uint32_t divisor = divisor_.load();
+    const double hz = divisor ? static_cast<double>(kTimerClockHz) / divisor : 0;
+    for (int i = 0; i < frames; ++i) {
+      if (!divisor) {
+        out[i] = 0;
+        continue;
+      }
+      phase_ = std::fmod(phase_ + hz / rate_, 1.0);
+      out[i] = phase_ < 0.5 ? 0.25f : -0.25f;
+    }
+  }
+  std::atomic<std::uint32_t> divisor_{0};
+  int rate_ = kRate;
+  double phase_ = 0;
+  SdlAudioOutput output_;
+};
+
+// Where each note starts: the first loud sample after a silence of at
+// least `quiet` samples; blind to the waveform, so the naive one counts too,
+// and a dropout inside a note (shorter than the gap) does not start another.
+std::vector<double> NoteStarts(const std::vector<float>& x, int quiet) {
+  std::vector<double> starts;
+  std::ptrdiff_t last_loud = -quiet - 1;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (std::abs(x[i]) < 0.05f) continue;
+    if (static_cast<std::ptrdiff_t>(i) - last_loud > quiet) starts.push_back(static_cast<double>(i));
+    last_loud = static_cast<std::ptrdiff_t>(i);
+  }
+  return starts;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int Run(bool naive, int notes, int note_ms, int gap_ms) {
+  Recorder recorder;
+  for (int i = 0; i < 500 && !recorder.Started(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!recorder.Started()) {
+    std::fprintf(stderr, "server_figures: no recording from the sink's monitor\n");
+    return 1;
+  }
+  std::unique_ptr<SdlSpeaker> speaker;
+  std::unique_ptr<NaiveSpeaker> plain;
+  if (naive)
+    plain = std::make_unique<NaiveSpeaker>();
+  else
+    speaker = std::make_unique<SdlSpeaker>();
+  auto set = [&](std::uint32_t d) { naive ? plain->Set(d) : speaker->Set(d); };
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Key-map pitches in turn, so each note shows as one tone.
+  const unsigned pitches[] = {147, 165, 175, 196, 220, 247, 262, 294, 330, 349, 392, 440};
+  std::vector<std::int64_t> on_ns, length_ns;
+  for (int i = 0; i < notes; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::int64_t on = HostClockNs();
+    set(kTimerClockHz / pitches[i % 12]);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(note_ms));
+    const std::int64_t off = HostClockNs();
+    set(0);
+    on_ns.push_back(on);
+    length_ns.push_back(off - on);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(note_ms + gap_ms));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  speaker.reset();
+  plain.reset();
+  recorder.Stop();
+
+  const auto tones = FindTones(recorder.samples, kRate);
+  const int extra = static_cast<int>(tones.size()) - notes;
+  int wrong_length = 0;
+  std::vector<double> latency_ms;
+  double worst_length = 0;
+  const auto starts = NoteStarts(recorder.samples, gap_ms * kRate / 2000);
+  if (static_cast<int>(starts.size()) == notes)
+    for (int i = 0; i < notes; ++i) latency_ms.push_back((recorder.TimeNs(starts[i]) - on_ns[i]) / 1e6);
+  if (extra == 0) {
+    for (int i = 0; i < notes; ++i) {
+      const double error = tones[i].length - length_ns[i] * kRate / 1e9;
+      worst_length = std::max(worst_length, std::abs(error));
+      if (std::abs(error) > 1) ++wrong_length;
+    }
+  }
+  std::printf("notes %d\n", notes);
+  std::printf("tones_recorded %zu\n", tones.size());
+  std::printf("note_starts_found %zu\n", starts.size());
+  if (!naive) std::printf("notes_cut_or_wrong_per_1000 %.1f\n", 1000.0 * (std::abs(extra) + wrong_length) / notes);
+  if (!latency_ms.empty()) {
+    const double mean = std::accumulate(latency_ms.begin(), latency_ms.end(), 0.0) / latency_ms.size();
+    double var = 0;
+    for (double l : latency_ms) var += (l - mean) * (l - mean);
+    std::printf("key_to_sound_min_ms %.2f\n", *std::min_element(latency_ms.begin(), latency_ms.end()));
+    std::printf("key_to_sound_median_ms %.2f\n", Median(latency_ms));
+    std::printf("key_to_sound_max_ms %.2f\n", *std::max_element(latency_ms.begin(), latency_ms.end()));
+    std::printf("key_to_sound_deviation_ms %.2f\n", std::sqrt(var / latency_ms.size()));
+  }
+  if (extra == 0 && !naive) std::printf("note_length_worst_error_samples %.2f\n", worst_length);
+  return 0;
+}
+
+double CpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return use.ru_utime.tv_sec + use.ru_stime.tv_sec + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// The whole process's CPU while the speaker has been silent a while after a
+// note, as on the piano screen waiting for a key; no recorder runs.
+int Idle(int seconds) {
+  SdlSpeaker speaker;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  speaker.Set(kTimerClockHz / 440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  speaker.Set(0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double cpu = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("idle_cpu_percent %.3f\n", 100 * (CpuSeconds() - cpu) / wall);
+  return 0;
+}
+
+}  // namespace
+}  // namespace zodaruv
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "idle") return zodaruv::Idle(std::atoi(argv[2]));
+  if (argc != 5 || (std::string(argv[1]) != "speaker" && std::string(argv[1]) != "naive")) {
+    std::fprintf(stderr, "usage: %s speaker|naive NOTES NOTE_MS GAP_MS\n", argv[0]);
+    return 2;
+  }
+  return zodaruv::Run(std::string(argv[1]) == "naive", std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+}

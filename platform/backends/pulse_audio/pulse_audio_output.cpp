@@ -1,0 +1,170 @@
+#include "platform/backends/pulse_audio/pulse_audio_output.h"
+
+#include <pthread.h>
+
+#include <pulse/pulseaudio.h>
+#include <sched.h>
+#include <algorithm>
+
+#include "platform/tone/stream_clock.h"
+
+namespace zodaruv {
+namespace {
+
+// One request of the server's: 1 ms. The server holds at most three, so a
+// sample written is heard 2-3 ms later, and a wake-up of ours can come
+// about 2 ms late before the server finds the stream empty.
+constexpr int kRequestFrames = 48;
+constexpr int kBufferFrames = 3 * kRequestFrames;
+// A server or machine that cannot keep to that finds the stream empty now
+// and then; each time the buffer doubles, up to this.
+constexpr int kLargestBufferFrames = 64 * kRequestFrames;
+// Silence this long before the stream rests: long enough that a tune's
+// rests do not cork and uncork it between its notes.
+constexpr std::int64_t kRestAfterNs = 1'000'000'000;
+constexpr std::int64_t kConnectTimeoutUs = 500'000;
+
+// Real-time where the process may (root, or a real-time limit): the server
+// needs our data within a millisecond of asking, busy machine or not.
+void MakeRealTime() {
+  sched_param param{};
+  param.sched_priority = 10;
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param) != 0)
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+}  // namespace
+
+std::unique_ptr<PulseAudioOutput> PulseAudioOutput::Connect(AudioSource& source) {
+  std::unique_ptr<PulseAudioOutput> output(new PulseAudioOutput(source));
+  if (!output->ConnectContext()) return nullptr;
+  output->thread_ = std::thread([o = output.get()] { o->Run(); });
+  return output;
+}
+
+PulseAudioOutput::PulseAudioOutput(AudioSource& source) : source_(source) {}
+
+PulseAudioOutput::~PulseAudioOutput() {
+  stop_.store(true, std::memory_order_release);
+  if (loop_) pa_mainloop_wakeup(loop_);
+  if (thread_.joinable()) thread_.join();
+  if (stream_) {
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+  }
+  if (context_) {
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+  }
+  if (loop_) pa_mainloop_free(loop_);
+}
+
+bool PulseAudioOutput::ConnectContext() {
+  loop_ = pa_mainloop_new();
+  if (!loop_) return false;
+  context_ = pa_context_new(pa_mainloop_get_api(loop_), "zodaruv");
+  if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+  const std::int64_t deadline = HostClockNs() + kConnectTimeoutUs * 1000;
+  for (;;) {
+    const pa_context_state_t state = pa_context_get_state(context_);
+    if (state == PA_CONTEXT_READY) return true;
+    if (!PA_CONTEXT_IS_GOOD(state) || HostClockNs() > deadline) return false;
+    if (pa_mainloop_iterate(loop_, 0, nullptr) < 0) return false;
+    if (pa_mainloop_prepare(loop_, 1000) < 0 || pa_mainloop_poll(loop_) < 0 || pa_mainloop_dispatch(loop_) < 0)
+      return false;
+  }
+}
+
+bool PulseAudioOutput::OpenStream() {
+  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+  stream_ = pa_stream_new(context_, "speaker", &spec, nullptr);
+  if (!stream_) return false;
+  const std::uint32_t frame = sizeof(float);
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = kBufferFrames * frame;
+  attr.prebuf = static_cast<std::uint32_t>(-1);
+  attr.minreq = kRequestFrames * frame;
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  pa_stream_set_write_callback(stream_, &PulseAudioOutput::Write, this);
+  pa_stream_set_underflow_callback(stream_, &PulseAudioOutput::Underflow, this);
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
+  while (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || stop_.load(std::memory_order_acquire)) return false;
+    if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) return false;
+  }
+  // The server may have granted other sizes than asked; the source's lead
+  // covers what it will really ask for at once.
+  const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
+  frames_per_request_ = granted ? static_cast<int>(granted->minreq / frame) : kRequestFrames;
+  corked_ = true;
+  source_.Start(kRate, frames_per_request_);
+  started_ = true;
+  // What the server asked for while the stream was being set up.
+  if (const std::size_t writable = pa_stream_writable_size(stream_); writable != static_cast<std::size_t>(-1))
+    Write(writable);
+  return true;
+}
+
+void PulseAudioOutput::Run() {
+  MakeRealTime();
+  if (!OpenStream()) {
+    failed_.store(true, std::memory_order_release);
+    return;
+  }
+  while (!stop_.load(std::memory_order_acquire)) {
+    if (wanted_.exchange(false, std::memory_order_acq_rel)) {
+      last_busy_ns_ = HostClockNs();
+      if (corked_) {
+        corked_ = false;
+        source_.Resume();
+        if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+      }
+    }
+    if (!corked_ && source_.Idle() && HostClockNs() - last_busy_ns_ > kRestAfterNs) {
+      corked_ = true;
+      if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
+    }
+    if (pa_mainloop_iterate(loop_, 1, nullptr) < 0 || pa_context_get_state(context_) != PA_CONTEXT_READY ||
+        pa_stream_get_state(stream_) != PA_STREAM_READY) {
+      failed_.store(true, std::memory_order_release);
+      return;
+    }
+  }
+}
+
+void PulseAudioOutput::Wake() {
+  wanted_.store(true, std::memory_order_release);
+  pa_mainloop_wakeup(loop_);
+}
+
+void PulseAudioOutput::Underflow(pa_stream* stream, void* self) {
+  auto& output = *static_cast<PulseAudioOutput*>(self);
+  const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
+  if (!granted || output.corked_) return;
+  const std::uint32_t largest = kLargestBufferFrames * sizeof(float);
+  if (granted->tlength >= largest) return;
+  pa_buffer_attr attr = *granted;
+  attr.tlength = std::min(2 * attr.tlength, largest);
+  attr.prebuf = static_cast<std::uint32_t>(-1);
+  if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr)) pa_operation_unref(op);
+}
+
+void PulseAudioOutput::Write(pa_stream*, std::size_t bytes, void* self) {
+  static_cast<PulseAudioOutput*>(self)->Write(bytes);
+}
+
+void PulseAudioOutput::Write(std::size_t bytes) {
+  if (!started_ || bytes == 0) return;
+  const std::int64_t now = HostClockNs();
+  void* data = nullptr;
+  std::size_t size = bytes;
+  if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data) return;
+  size -= size % sizeof(float);
+  source_.Fill(static_cast<float*>(data), static_cast<int>(size / sizeof(float)), now);
+  pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE);
+  if (!source_.Idle()) last_busy_ns_ = now;
+}
+
+}  // namespace zodaruv

@@ -1,0 +1,63 @@
+// The sound server's own stream, for when a PulseAudio server (or PipeWire's
+// service for its clients) is there: small server buffers fed from one
+// thread of ours, real-time where the system allows, that does all of the
+// stream's work itself. SDL's layer hands each request through a second
+// thread of the library's, and under load that thread comes late enough for
+// the server to find the stream empty. While the speaker is silent the
+// stream rests (corked), so an idle program does not wake a thousand times
+// a second; a change wakes it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "platform/tone/audio_source.h"
+
+struct pa_mainloop;
+struct pa_context;
+struct pa_stream;
+
+namespace zodaruv {
+
+class PulseAudioOutput {
+ public:
+  static constexpr int kRate = 48000;
+
+  // Connects at once and fails at once without a server; never starts one.
+  // `source` must outlive this output.
+  static std::unique_ptr<PulseAudioOutput> Connect(AudioSource& source);
+  ~PulseAudioOutput();
+  PulseAudioOutput(const PulseAudioOutput&) = delete;
+  PulseAudioOutput& operator=(const PulseAudioOutput&) = delete;
+
+  // From any thread: something is due, so a resting stream must run.
+  void Wake();
+  // The server went away or refused the stream; the speaker is silent.
+  bool Failed() const { return failed_.load(std::memory_order_acquire); }
+
+ private:
+  explicit PulseAudioOutput(AudioSource& source);
+  bool ConnectContext();
+  void Run();
+  bool OpenStream();
+  static void Write(pa_stream* stream, std::size_t bytes, void* self);
+  static void Underflow(pa_stream* stream, void* self);
+  void Write(std::size_t bytes);
+
+  AudioSource& source_;
+  pa_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  int frames_per_request_ = 0;
+  std::int64_t last_busy_ns_ = 0;
+  bool started_ = false;
+  bool corked_ = false;
+  std::atomic<bool> wanted_{false};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> failed_{false};
+  std::thread thread_;
+};
+
+}  // namespace zodaruv

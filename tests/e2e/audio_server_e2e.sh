@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# audio_server_e2e.sh TONE_PLAYER AUDIO_ANALYSE
+# The real speaker plays key-map frequencies through a PulseAudio daemon of
+# the test's own, into a null sink; the sink's monitor is recorded. Each tone
+# must come out whole, at the timer's pitch (within 0.2%) and within one
+# sample of the time the player measured, with nothing on the console. A
+# stretch of silence inside a note (the server found the stream empty) shows
+# as a tone cut in two and fails the count.
+set -euo pipefail
+player=$1 analyse=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/pulse_lib.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pulse_start
+
+frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 105 115
+             150 160 170 180 190 200 210 220 230 240 250 260)
+pulse_record "$work/out.raw"
+env -u SDL_AUDIODRIVER "$player" "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
+pulse_stop_recording
+if [ -s "$work/stderr.txt" ]; then
+  echo "FAIL: the speaker wrote to stderr:"; cat "$work/stderr.txt"; exit 1
+fi
+"$analyse" "$work/out.raw" 48000 f32 >"$work/tones.txt"
+
+paste -d' ' "$work/played.txt" "$work/tones.txt" | awk -v want="${#frequencies[@]}" '
+  # hz divisor on_ns | onset length_samples length_ms frequency periods
+  NF != 8 { bad = 1; print "FAIL: line " NR " does not pair a played tone with a recorded one: " $0; next }
+  {
+    exact = 1193181 / $2
+    measured = $3 * 48000 / 1e9
+    pitch = ($7 - exact) / exact
+    printf "%4d Hz: %.4f Hz (timer %.4f, %+.4f%%), %.2f samples = %.3f ms, waited %.2f samples (%+.2f)\n",
+           $1, $7, exact, 100 * pitch, $5, $6, measured, $5 - measured
+    if (pitch > 0.002 || pitch < -0.002) { bad = 1; print "FAIL: pitch" }
+    if ($5 - measured > 1 || measured - $5 > 1) { bad = 1; print "FAIL: not the measured length" }
+  }
+  END {
+    if (NR != want) { bad = 1; print "FAIL: " NR " lines for " want " tones" }
+    if (bad) exit 1
+    print "all " want " tones as played"
+  }'
