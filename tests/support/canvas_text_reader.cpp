@@ -17,27 +17,14 @@
 #include "platform/palette.h"
 #include "platform/text/text_mode.h"
 #include "platform/text/text_mode_font.h"
+#include "tests/support/ppm_image.h"
 
 namespace {
 
 using zodaruv::TextModePicture;
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-};
-
-bool ReadPpm(const char* path, Image& image) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> image.width >> image.height >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || image.width <= 0 || image.height <= 0) return false;
-  image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
-  return bool(in);
-}
+using zodaruv::testing::Image;
+using zodaruv::testing::ReadPpm;
 
 struct CellRead {
   int ch, fg, bg;
