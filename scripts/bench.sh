@@ -77,7 +77,8 @@ row "the same, every core loaded ($(get load_ours.notes) / $(get load_sdl256.not
 for k in median deviation; do
   row "change to sound under load, $k (ms)" "$(get load_ours.key_to_sound_${k}_ms)" "$(get load_sdl256.key_to_sound_${k}_ms) (SDL's driver, 256 frames)" "-"
 done
-row "note length, worst error (samples)" "$(get ours.note_length_worst_error_samples)" "-" "-"
+row "note length, worst error beyond the stamps around its two changes (samples)" "$(get ours.note_length_worst_error_samples) idle, $(get load_ours.note_length_worst_error_samples) loaded" "-" "-"
+row "notes whose stamps lie more than a sample apart, every core loaded" "$(get load_ours.notes_stamped_wider_than_a_sample) of $(get load_ours.notes)" "-" "-"
 a=$(get idle_ours.idle_cpu_percent) b=$(get idle_sdl256.idle_cpu_percent)
 row "whole process idle, speaker silent (% of a core)" "$a" "$b (SDL's driver, 256 frames)" "$(ratio "$a" "$b")"
 row "the same on SDL's disk driver (% of a core)" "$(get idle_disk.idle_cpu_percent)" "-" "-"

@@ -10,7 +10,9 @@
 // arrival. Prints "name value" lines: key to sound at the sink (each change's
 // stamp to its note's first edge in the recording; min, median, max,
 // deviation, ms), notes cut by silence or of the wrong length, and the note
-// length error. The recording's clock drifts against the host's, so each
+// length error: how far a recorded length lies outside the stamps taken
+// around the two changes, and how many notes those stamps left wider than a
+// sample apart. The recording's clock drifts against the host's, so each
 // sample's time comes from the earliest arrivals within a second of it.
 // "idle" prints the process's CPU while the speaker is silent, after a note.
 // Needs PULSE_SERVER etc. of a running server whose default sink is 48 kHz.
@@ -166,16 +168,23 @@ int Run(bool naive, int notes, int note_ms, int gap_ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   // Key-map pitches in turn, so each note shows as one tone.
   const unsigned pitches[] = {147, 165, 175, 196, 220, 247, 262, 294, 330, 349, 392, 440};
-  std::vector<std::int64_t> on_ns, length_ns;
+  // The speaker stamps each change inside Set, so its note lies between the
+  // stamps taken around the two calls: on a loaded machine this thread can
+  // lose the processor between a stamp of ours and the speaker's, by tens
+  // or hundreds of microseconds, and a single stamp would blame the speaker.
+  std::vector<std::int64_t> on_ns, shortest_ns, longest_ns;
   for (int i = 0; i < notes; ++i) {
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t on = HostClockNs();
     set(kTimerClockHz / pitches[i % 12]);
+    const std::int64_t on_done = HostClockNs();
     std::this_thread::sleep_until(start + std::chrono::milliseconds(note_ms));
     const std::int64_t off = HostClockNs();
     set(0);
+    const std::int64_t off_done = HostClockNs();
     on_ns.push_back(on);
-    length_ns.push_back(off - on);
+    shortest_ns.push_back(off - on_done);
+    longest_ns.push_back(off_done - on);
     std::this_thread::sleep_until(start + std::chrono::milliseconds(note_ms + gap_ms));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -191,11 +200,14 @@ int Run(bool naive, int notes, int note_ms, int gap_ms) {
   const auto starts = NoteStarts(recorder.samples, gap_ms * kRate / 2000);
   if (static_cast<int>(starts.size()) == notes)
     for (int i = 0; i < notes; ++i) latency_ms.push_back((recorder.TimeNs(starts[i]) - on_ns[i]) / 1e6);
+  int unsure = 0;
   if (extra == 0) {
     for (int i = 0; i < notes; ++i) {
-      const double error = tones[i].length - length_ns[i] * kRate / 1e9;
-      worst_length = std::max(worst_length, std::abs(error));
-      if (std::abs(error) > 1) ++wrong_length;
+      const double shortest = shortest_ns[i] * kRate / 1e9, longest = longest_ns[i] * kRate / 1e9;
+      const double error = std::max({0.0, shortest - tones[i].length, tones[i].length - longest});
+      worst_length = std::max(worst_length, error);
+      if (error > 1) ++wrong_length;
+      if (longest - shortest > 1) ++unsure;
     }
   }
   std::printf("notes %d\n", notes);
@@ -211,7 +223,10 @@ int Run(bool naive, int notes, int note_ms, int gap_ms) {
     std::printf("key_to_sound_max_ms %.2f\n", *std::max_element(latency_ms.begin(), latency_ms.end()));
     std::printf("key_to_sound_deviation_ms %.2f\n", std::sqrt(var / latency_ms.size()));
   }
-  if (extra == 0 && !naive) std::printf("note_length_worst_error_samples %.2f\n", worst_length);
+  if (extra == 0 && !naive) {
+    std::printf("note_length_worst_error_samples %.2f\n", worst_length);
+    std::printf("notes_stamped_wider_than_a_sample %d\n", unsure);
+  }
   return 0;
 }
 
