@@ -24,20 +24,5 @@ if [ -s "$work/stderr.txt" ]; then
 fi
 "$analyse" "$work/out.raw" 48000 f32 >"$work/tones.txt"
 
-paste -d' ' "$work/played.txt" "$work/tones.txt" | awk -v want="${#frequencies[@]}" '
-  # hz divisor on_ns | onset length_samples length_ms frequency periods
-  NF != 8 { bad = 1; print "FAIL: line " NR " does not pair a played tone with a recorded one: " $0; next }
-  {
-    exact = 1193181 / $2
-    measured = $3 * 48000 / 1e9
-    pitch = ($7 - exact) / exact
-    printf "%4d Hz: %.4f Hz (timer %.4f, %+.4f%%), %.2f samples = %.3f ms, waited %.2f samples (%+.2f)\n",
-           $1, $7, exact, 100 * pitch, $5, $6, measured, $5 - measured
-    if (pitch > 0.002 || pitch < -0.002) { bad = 1; print "FAIL: pitch" }
-    if ($5 - measured > 1 || measured - $5 > 1) { bad = 1; print "FAIL: not the measured length" }
-  }
-  END {
-    if (NR != want) { bad = 1; print "FAIL: " NR " lines for " want " tones" }
-    if (bad) exit 1
-    print "all " want " tones as played"
-  }'
+paste -d' ' "$work/played.txt" "$work/tones.txt" |
+  awk -v want="${#frequencies[@]}" -f "$here/../support/played_tones.awk"
