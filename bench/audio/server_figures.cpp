@@ -188,6 +188,10 @@ int Run(bool naive, int notes, int note_ms, int gap_ms) {
     std::this_thread::sleep_until(start + std::chrono::milliseconds(note_ms + gap_ms));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (const PulseAudioOutput* stream = speaker ? speaker->ServerStream() : nullptr) {
+    std::printf("server_ran_empty %d\n", stream->Underflows());
+    std::printf("server_buffer_at_end_ms %.2f\n", stream->BufferFrames() * 1000.0 / kRate);
+  }
   speaker.reset();
   plain.reset();
   recorder.Stop();

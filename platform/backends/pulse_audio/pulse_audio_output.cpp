@@ -17,7 +17,7 @@ namespace {
 constexpr int kRequestFrames = 48;
 constexpr int kBufferFrames = 3 * kRequestFrames;
 // A server or machine that cannot keep to that finds the stream empty now
-// and then; each time the buffer doubles, up to this.
+// and then; the buffer grows, up to this.
 constexpr int kLargestBufferFrames = 64 * kRequestFrames;
 // Silence this long before the stream rests: long enough that a tune's
 // rests do not cork and uncork it between its notes.
@@ -98,6 +98,12 @@ bool PulseAudioOutput::OpenStream() {
   // covers what it will really ask for at once.
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
   frames_per_request_ = granted ? static_cast<int>(granted->minreq / frame) : kRequestFrames;
+  // Sizes asked for, in the server's terms; it grants a little less of a
+  // small buffer, and more where it cannot run one that small.
+  const int granted_frames = granted ? static_cast<int>(granted->tlength / frame) : kBufferFrames;
+  const int smallest = std::max(kBufferFrames, granted_frames);
+  buffer_.emplace(smallest, std::max(smallest, kLargestBufferFrames));
+  buffer_frames_.store(smallest, std::memory_order_relaxed);
   corked_ = true;
   source_.Start(kRate, frames_per_request_);
   started_ = true;
@@ -122,6 +128,7 @@ void PulseAudioOutput::Run() {
         if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
       }
     }
+    if (!corked_ && buffer_->PlayedOn(HostClockNs())) ResizeBuffer();
     if (!corked_ && source_.Idle() && HostClockNs() - last_busy_ns_ > kRestAfterNs) {
       corked_ = true;
       if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
@@ -139,16 +146,21 @@ void PulseAudioOutput::Wake() {
   pa_mainloop_wakeup(loop_);
 }
 
-void PulseAudioOutput::Underflow(pa_stream* stream, void* self) {
+void PulseAudioOutput::Underflow(pa_stream*, void* self) {
   auto& output = *static_cast<PulseAudioOutput*>(self);
-  const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
-  if (!granted || output.corked_) return;
-  const std::uint32_t largest = kLargestBufferFrames * sizeof(float);
-  if (granted->tlength >= largest) return;
+  if (output.corked_ || !output.buffer_) return;
+  output.underflows_.fetch_add(1, std::memory_order_relaxed);
+  if (output.buffer_->RanEmpty(HostClockNs())) output.ResizeBuffer();
+}
+
+void PulseAudioOutput::ResizeBuffer() {
+  const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
+  if (!granted) return;
   pa_buffer_attr attr = *granted;
-  attr.tlength = std::min(2 * attr.tlength, largest);
+  attr.tlength = static_cast<std::uint32_t>(buffer_->Frames() * sizeof(float));
   attr.prebuf = static_cast<std::uint32_t>(-1);
-  if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr)) pa_operation_unref(op);
+  if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr)) pa_operation_unref(op);
+  buffer_frames_.store(buffer_->Frames(), std::memory_order_relaxed);
 }
 
 void PulseAudioOutput::Write(pa_stream*, std::size_t bytes, void* self) {

@@ -11,7 +11,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
+
+#include "platform/backends/pulse_audio/server_buffer.h"
 
 #include "platform/tone/audio_source.h"
 
@@ -36,6 +39,10 @@ class PulseAudioOutput {
   void Wake();
   // The server went away or refused the stream; the speaker is silent.
   bool Failed() const { return failed_.load(std::memory_order_acquire); }
+  // For figures: how often the server found the stream empty, and how much
+  // of the stream waits at the server now.
+  int Underflows() const { return underflows_.load(std::memory_order_relaxed); }
+  int BufferFrames() const { return buffer_frames_.load(std::memory_order_relaxed); }
 
  private:
   explicit PulseAudioOutput(AudioSource& source);
@@ -45,18 +52,22 @@ class PulseAudioOutput {
   static void Write(pa_stream* stream, std::size_t bytes, void* self);
   static void Underflow(pa_stream* stream, void* self);
   void Write(std::size_t bytes);
+  void ResizeBuffer();
 
   AudioSource& source_;
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   int frames_per_request_ = 0;
+  std::optional<ServerBuffer> buffer_;
   std::int64_t last_busy_ns_ = 0;
   bool started_ = false;
   bool corked_ = false;
   std::atomic<bool> wanted_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
+  std::atomic<int> underflows_{0};
+  std::atomic<int> buffer_frames_{0};
   std::thread thread_;
 };
 

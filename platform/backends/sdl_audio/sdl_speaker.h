@@ -23,6 +23,8 @@ class SdlSpeaker final : AudioSource {
   ~SdlSpeaker() override;
   // Divisor of the 1,193,181 Hz timer clock; 0 silences.
   void Set(std::uint32_t divisor);
+  // The sound server's stream, if the speaker plays on one; for figures.
+  const PulseAudioOutput* ServerStream() const { return server_.get(); }
 
  private:
   void Start(int sample_rate, int device_frames) override;
