@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# audio_server_e2e.sh TONE_PLAYER AUDIO_ANALYSE
+# audio_server_e2e.sh TONE_PLAYER AUDIO_ANALYSE [LATENCY_MS]
 # The real speaker plays key-map frequencies through a PulseAudio daemon of
 # the test's own, into a null sink; the sink's monitor is recorded. Each tone
 # must come out whole, at the timer's pitch (within 0.2%) and within one
 # sample of the time the player measured, with nothing on the console. A
 # stretch of silence inside a note (the server found the stream empty) shows
-# as a tone cut in two and fails the count.
+# as a tone cut in two and fails the count. With LATENCY_MS the client
+# library is made to ask for that much latency, as a user's setting or a
+# server that cannot run small buffers would: the speaker must play the same.
 set -euo pipefail
-player=$1 analyse=$2
+player=$1 analyse=$2 latency_ms=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/pulse_lib.sh"
 work=$(mktemp -d)
@@ -17,7 +19,7 @@ pulse_start
 frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 105 115
              150 160 170 180 190 200 210 220 230 240 250 260)
 pulse_record "$work/out.raw"
-env -u SDL_AUDIODRIVER "$player" "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
+env -u SDL_AUDIODRIVER ${latency_ms:+PULSE_LATENCY_MSEC=$latency_ms} "$player" "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
 pulse_stop_recording
 if [ -s "$work/stderr.txt" ]; then
   echo "FAIL: the speaker wrote to stderr:"; cat "$work/stderr.txt"; exit 1
