@@ -15,7 +15,7 @@ namespace zodaruv {
 class ServerBuffer {
  public:
   // Quiet this long at a size before it halves.
-  static constexpr std::int64_t kQuietNs = 30'000'000'000;
+  static constexpr std::int64_t kQuietNs = 10'000'000'000;
   // Empties this soon after the buffer grew are the same stall.
   static constexpr std::int64_t kSettleNs = 250'000'000;
 
