@@ -13,11 +13,14 @@ PULSE_LIB_RECORDER=""
 PULSE_LIB_SINK=zodaruv_sink
 PULSE_LIB_PIPEWIRE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewire"
 
-# pulse_start [pulseaudio | pipewire [QUANTUM]]: a server on a socket of its
-# own; exports PULSE_SERVER, PULSE_RUNTIME_PATH and the rest so that clients
-# started after it (SDL, parec, pactl) reach it and nothing else. QUANTUM:
-# PipeWire's graph quantum in frames at 48 kHz, also the smallest request
-# its PulseAudio service makes; 256 (its stock smallest request) unless given.
+# pulse_start [pulseaudio | pipewire [QUANTUM [REQUEST]]]: a server on a
+# socket of its own; exports PULSE_SERVER, PULSE_RUNTIME_PATH and the rest so
+# that clients started after it (SDL, parec, pactl) reach it and nothing
+# else. QUANTUM: PipeWire's graph quantum in frames at 48 kHz; 256 (its
+# PulseAudio service's stock smallest request) unless given. REQUEST: the
+# smallest request that service grants, QUANTUM unless given; a smaller one
+# is a server whose period is longer than the requests it grants, as
+# PipeWire's stock configuration is in a virtual machine.
 pulse_start() {
   local kind=${1:-pulseaudio}
   case $kind in
@@ -38,7 +41,7 @@ pulse_start() {
   printf 'autospawn = no\n' >"$PULSE_LIB_DIR/client.conf"
   export PULSE_CLIENTCONFIG="$PULSE_LIB_DIR/client.conf"
   if [ "$kind" = pipewire ]; then
-    pulse_lib_start_pipewire "${2:-256}" || return 1
+    pulse_lib_start_pipewire "${2:-256}" "${3:-${2:-256}}" || return 1
   else
     pulse_lib_start_pulseaudio || return 1
   fi
@@ -90,15 +93,17 @@ pulse_lib_start_pulseaudio() {
 # sink, all from configuration of our own (no user's, no system's) and with
 # no session bus.
 pulse_lib_start_pipewire() {
-  local quantum=$1
-  case $quantum in
-    '' | *[!0-9]*) echo "pulse_start: quantum must be a number of frames: $quantum" >&2; return 2 ;;
-  esac
+  local quantum=$1 request=$2 frames
+  for frames in "$quantum" "$request"; do
+    case $frames in
+      '' | *[!0-9]*) echo "pulse_start: not a number of frames: $frames" >&2; return 2 ;;
+    esac
+  done
   local conf="$PULSE_LIB_DIR/pipewire"
   mkdir -p "$conf" "$PULSE_LIB_DIR/runtime/pipewire"
   local file
   for file in pipewire.conf pipewire-pulse.conf; do
-    sed -e "s|@QUANTUM@|$quantum|g" -e "s|@SINK@|$PULSE_LIB_SINK|g" \
+    sed -e "s|@QUANTUM@|$quantum|g" -e "s|@REQUEST@|$request|g" -e "s|@SINK@|$PULSE_LIB_SINK|g" \
       -e "s|@SOCKET@|$PULSE_LIB_DIR/runtime/native|g" \
       "$PULSE_LIB_PIPEWIRE_CONFIG/$file.in" >"$conf/$file"
   done

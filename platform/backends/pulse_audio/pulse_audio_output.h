@@ -51,6 +51,8 @@ class PulseAudioOutput {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   int frames_per_request_ = 0;
+  int covered_frames_ = 0;  // what the source's lead covers
+  int last_request_frames_ = 0;
   std::int64_t last_busy_ns_ = 0;
   bool started_ = false;
   bool corked_ = false;
