@@ -11,7 +11,7 @@ test_packages=(
   xvfb xdotool tmux libfaketime imagemagick
   xterm rxvt-unicode xfonts-base fonts-dejavu-core
   file lintian desktop-file-utils appstream man-db
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
   openbox x11-utils weston libegl-mesa0 libgl1-mesa-dri
   emscripten chromium nodejs npm
 )

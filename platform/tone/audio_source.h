@@ -18,6 +18,10 @@ class AudioSource {
   virtual bool Idle() const { return false; }
   // The stream ran again after resting; the host time of its samples jumped.
   virtual void Resume() {}
+  // On the device's thread: it has come to ask for `device_frames` at once,
+  // more than Start said (a server whose period is longer than the request
+  // it granted).
+  virtual void CoverDeviceFrames(int /*device_frames*/) {}
 };
 
 }  // namespace zodaruv

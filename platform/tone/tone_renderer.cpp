@@ -11,6 +11,10 @@ namespace {
 // besides what a realignment leaves: about 1.3 ms.
 double EarlyMargin(int sample_rate) { return sample_rate / 750.0; }
 
+double Lead(int sample_rate, int device_frames) {
+  return device_frames + EarlyMargin(sample_rate) + StreamClock::kTolerance;
+}
+
 }  // namespace
 
 ToneRenderer::ToneRenderer(int sample_rate, int device_frames, ToneQueue& queue)
@@ -18,13 +22,19 @@ ToneRenderer::ToneRenderer(int sample_rate, int device_frames, ToneQueue& queue)
       rate_(sample_rate),
       clock_(sample_rate),
       wave_(sample_rate),
-      lead_(device_frames + EarlyMargin(sample_rate) + StreamClock::kTolerance) {}
+      lead_(Lead(sample_rate, device_frames)),
+      wanted_lead_(lead_) {}
 
 double ToneRenderer::LatencySamples() const { return lead_ + clock_.ExtraLead() + kStepHalfWidth; }
+
+void ToneRenderer::CoverDeviceFrames(int device_frames) {
+  wanted_lead_ = std::max(wanted_lead_, Lead(rate_, device_frames));
+}
 
 RenderReport ToneRenderer::Render(float* out, int frames, std::int64_t now_ns) {
   RenderReport report;
   clock_.Observe(wave_.Position(), now_ns);
+  if (!wave_.Sounding()) lead_ = wanted_lead_;
   if (!wave_.Sounding() && queue_.Empty()) clock_.Realign();
   while (frames > 0) {
     const int block = std::min(frames, SquareWave::kMaxBlock);

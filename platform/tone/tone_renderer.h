@@ -35,6 +35,10 @@ class ToneRenderer {
   // The stream stopped and ran on: the next buffer starts a new line from
   // the stream to the host clock.
   void Resume() { clock_ = StreamClock(rate_); }
+  // The device asks for more at once than the latency covers: it grows to
+  // cover `device_frames`, from the next silence on, so that no sounding
+  // note changes its length.
+  void CoverDeviceFrames(int device_frames);
 
  private:
   ToneQueue& queue_;
@@ -42,6 +46,7 @@ class ToneRenderer {
   StreamClock clock_;
   SquareWave wave_;
   double lead_;  // stamp to stream sample
+  double wanted_lead_;
 };
 
 }  // namespace zodaruv

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# audio_server_e2e.sh TONE_PLAYER AUDIO_ANALYSE [LATENCY_MS]
-# The real speaker plays key-map frequencies through a PulseAudio daemon of
-# the test's own, into a null sink; the sink's monitor is recorded. Each tone
+# audio_server_e2e.sh TONE_PLAYER AUDIO_ANALYSE [pulseaudio|pipewire [LATENCY_MS]]
+# The real speaker plays key-map frequencies through a sound server of the
+# test's own (a PulseAudio daemon, or PipeWire's service for PulseAudio
+# clients), into a null sink; the sink's monitor is recorded. Each tone
 # must come out whole, at the timer's pitch (within 0.2%) and within one
 # sample of the time the player measured, with nothing on the console. A
 # stretch of silence inside a note (the server found the stream empty) shows
@@ -9,12 +10,12 @@
 # library is made to ask for that much latency, as a user's setting or a
 # server that cannot run small buffers would: the speaker must play the same.
 set -euo pipefail
-player=$1 analyse=$2 latency_ms=${3:-}
+player=$1 analyse=$2 server=${3:-pulseaudio} latency_ms=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/pulse_lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-pulse_start
+pulse_start "$server"
 
 frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 105 115
              150 160 170 180 190 200 210 220 230 240 250 260)

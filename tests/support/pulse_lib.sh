@@ -1,20 +1,32 @@
 # Helpers for tests and benchmarks that need a real sound server: a private
-# PulseAudio daemon with a null sink (48 kHz mono) whose monitor can be
-# recorded. Source this file and call pulse_start; works as root with stdin
-# closed and touches no user's sound server.
+# PulseAudio daemon, or PipeWire with its service for PulseAudio clients,
+# with a null sink (48 kHz mono) whose monitor can be recorded. Source this
+# file and call pulse_start; works as root with stdin closed, with no desktop
+# session or session bus, and touches no user's sound server.
 #
 # pulse_start chains its cleanup in front of the EXIT trap already set, like
 # x11_start (tests/support/x11_lib.sh).
 
-PULSE_LIB_PID=""
+PULSE_LIB_PIDS=()
 PULSE_LIB_DIR=""
 PULSE_LIB_RECORDER=""
 PULSE_LIB_SINK=zodaruv_sink
+PULSE_LIB_PIPEWIRE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewire"
 
-# pulse_start: a daemon on a socket of its own; exports PULSE_SERVER,
-# PULSE_RUNTIME_PATH and the rest so that clients started after it (SDL,
-# parec, pactl) reach it and nothing else.
+# pulse_start [pulseaudio | pipewire [QUANTUM [REQUEST]]]: a server on a
+# socket of its own; exports PULSE_SERVER, PULSE_RUNTIME_PATH and the rest so
+# that clients started after it (SDL, parec, pactl) reach it and nothing
+# else. QUANTUM: PipeWire's graph quantum in frames at 48 kHz; 256 (its
+# PulseAudio service's stock smallest request) unless given. REQUEST: the
+# smallest request that service grants, QUANTUM unless given; a smaller one
+# is a server whose period is longer than the requests it grants, as
+# PipeWire's stock configuration is in a virtual machine.
 pulse_start() {
+  local kind=${1:-pulseaudio}
+  case $kind in
+    pulseaudio | pipewire) ;;
+    *) echo "pulse_start: no such server: $kind" >&2; return 2 ;;
+  esac
   PULSE_LIB_DIR=$(mktemp -d)
   local previous
   previous=$(trap -p EXIT | sed -E "s/^trap -- '(.*)' EXIT$/\1/")
@@ -28,15 +40,46 @@ pulse_start() {
   # No autospawn of a second daemon by a client that cannot reach this one.
   printf 'autospawn = no\n' >"$PULSE_LIB_DIR/client.conf"
   export PULSE_CLIENTCONFIG="$PULSE_LIB_DIR/client.conf"
+  if [ "$kind" = pipewire ]; then
+    pulse_lib_start_pipewire "${2:-256}" "${3:-${2:-256}}" || return 1
+  else
+    pulse_lib_start_pulseaudio || return 1
+  fi
+  local deadline=$((SECONDS + 20))
+  # Ready once the sink is the default: under PipeWire the session manager
+  # makes it so, and links no stream until it runs.
+  until pactl info 2>/dev/null | grep -qx "Default Sink: $PULSE_LIB_SINK"; do
+    if ! pulse_lib_running || [ "$SECONDS" -ge "$deadline" ]; then
+      echo "The $kind sound server did not start:" >&2
+      cat "$PULSE_LIB_DIR"/*.log >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+  # The servers' other threads real-time too where we may (as root): on a
+  # busy machine the thread that passes the sink's requests on otherwise
+  # comes late enough to leave a small-buffered stream empty. PipeWire's
+  # own real-time threads keep their higher priority. Left as they are where
+  # the system refuses.
+  local pid task
+  for pid in "${PULSE_LIB_PIDS[@]}"; do
+    for task in /proc/"$pid"/task/*; do
+      chrt -p "${task##*/}" 2>/dev/null | grep -q SCHED_OTHER && chrt -f -p 5 "${task##*/}" >/dev/null 2>&1
+    done
+  done
+  return 0
+}
+
+pulse_lib_start_pulseaudio() {
   HOME="$PULSE_LIB_DIR/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
     --disallow-exit --log-target=stderr \
     -L "module-null-sink sink_name=$PULSE_LIB_SINK rate=48000 channels=1 format=float32le" \
     -L "module-native-protocol-unix socket=$PULSE_LIB_DIR/runtime/native auth-anonymous=1" \
     </dev/null >"$PULSE_LIB_DIR/daemon.log" 2>&1 &
-  PULSE_LIB_PID=$!
+  PULSE_LIB_PIDS=($!)
   local deadline=$((SECONDS + 20))
   until pactl info >/dev/null 2>&1; do
-    if ! kill -0 "$PULSE_LIB_PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+    if ! pulse_lib_running || [ "$SECONDS" -ge "$deadline" ]; then
       echo "PulseAudio did not start:" >&2
       cat "$PULSE_LIB_DIR/daemon.log" >&2
       return 1
@@ -44,13 +87,52 @@ pulse_start() {
     sleep 0.05
   done
   pactl set-default-sink "$PULSE_LIB_SINK" >/dev/null
-  # All of the daemon's threads real-time where we may (as root): on a busy
-  # machine its main thread, which passes the sink's requests on, otherwise
-  # comes late enough to leave a small-buffered stream empty. Left as it is
-  # where the system refuses.
-  local task
-  for task in /proc/"$PULSE_LIB_PID"/task/*; do chrt -f -p 5 "${task##*/}" >/dev/null 2>&1; done
-  return 0
+}
+
+# PipeWire, its PulseAudio service and WirePlumber to link streams to the
+# sink, all from configuration of our own (no user's, no system's) and with
+# no session bus.
+pulse_lib_start_pipewire() {
+  local quantum=$1 request=$2 frames
+  for frames in "$quantum" "$request"; do
+    case $frames in
+      '' | *[!0-9]*) echo "pulse_start: not a number of frames: $frames" >&2; return 2 ;;
+    esac
+  done
+  local conf="$PULSE_LIB_DIR/pipewire"
+  mkdir -p "$conf" "$PULSE_LIB_DIR/runtime/pipewire"
+  local file
+  for file in pipewire.conf pipewire-pulse.conf; do
+    sed -e "s|@QUANTUM@|$quantum|g" -e "s|@REQUEST@|$request|g" -e "s|@SINK@|$PULSE_LIB_SINK|g" \
+      -e "s|@SOCKET@|$PULSE_LIB_DIR/runtime/native|g" \
+      "$PULSE_LIB_PIPEWIRE_CONFIG/$file.in" >"$conf/$file"
+  done
+  local -a env=(env -u DBUS_SESSION_BUS_ADDRESS -u PIPEWIRE_REMOTE HOME="$PULSE_LIB_DIR/home"
+    XDG_RUNTIME_DIR="$PULSE_LIB_DIR/runtime/pipewire" PIPEWIRE_RUNTIME_DIR="$PULSE_LIB_DIR/runtime/pipewire"
+    XDG_STATE_HOME="$PULSE_LIB_DIR/state" XDG_CONFIG_HOME="$PULSE_LIB_DIR/home/.config")
+  "${env[@]}" PIPEWIRE_CONFIG_DIR="$conf" pipewire </dev/null >"$PULSE_LIB_DIR/pipewire.log" 2>&1 &
+  PULSE_LIB_PIDS=($!)
+  local deadline=$((SECONDS + 20))
+  until [ -S "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0" ]; do
+    if ! pulse_lib_running || [ "$SECONDS" -ge "$deadline" ]; then
+      echo "PipeWire did not start:" >&2
+      cat "$PULSE_LIB_DIR/pipewire.log" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+  "${env[@]}" PIPEWIRE_CONFIG_DIR="$conf" pipewire-pulse \
+    </dev/null >"$PULSE_LIB_DIR/pipewire-pulse.log" 2>&1 &
+  PULSE_LIB_PIDS+=($!)
+  "${env[@]}" XDG_CONFIG_HOME="$PULSE_LIB_PIPEWIRE_CONFIG" wireplumber \
+    </dev/null >"$PULSE_LIB_DIR/wireplumber.log" 2>&1 &
+  PULSE_LIB_PIDS+=($!)
+}
+
+# Every process of the server still runs.
+pulse_lib_running() {
+  local pid
+  for pid in "${PULSE_LIB_PIDS[@]}"; do kill -0 "$pid" 2>/dev/null || return 1; done
 }
 
 # pulse_record FILE: records the sink's monitor, mono float, until
@@ -83,11 +165,14 @@ pulse_stop_recording() {
 
 pulse_cleanup() {
   pulse_stop_recording
-  if [ -n "$PULSE_LIB_PID" ]; then
-    kill "$PULSE_LIB_PID" 2>/dev/null
-    wait "$PULSE_LIB_PID" 2>/dev/null
-  fi
+  local pid
+  # The session manager and the service first: each would complain of the
+  # daemon going before it.
+  for ((pid = ${#PULSE_LIB_PIDS[@]} - 1; pid >= 0; pid--)); do
+    kill "${PULSE_LIB_PIDS[pid]}" 2>/dev/null
+    wait "${PULSE_LIB_PIDS[pid]}" 2>/dev/null
+  done
   [ -n "$PULSE_LIB_DIR" ] && rm -rf "$PULSE_LIB_DIR"
-  PULSE_LIB_PID=""
+  PULSE_LIB_PIDS=()
   PULSE_LIB_DIR=""
 }

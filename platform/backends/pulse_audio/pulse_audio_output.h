@@ -60,6 +60,8 @@ class PulseAudioOutput {
   pa_stream* stream_ = nullptr;
   int frames_per_request_ = 0;
   std::optional<ServerBuffer> buffer_;
+  int covered_frames_ = 0;  // what the source's lead covers
+  int last_request_frames_ = 0;
   std::int64_t last_busy_ns_ = 0;
   bool started_ = false;
   bool corked_ = false;

@@ -50,4 +50,6 @@ bool SdlSpeaker::Idle() const { return renderer_->Idle(); }
 
 void SdlSpeaker::Resume() { renderer_->Resume(); }
 
+void SdlSpeaker::CoverDeviceFrames(int device_frames) { renderer_->CoverDeviceFrames(device_frames); }
+
 }  // namespace zodaruv

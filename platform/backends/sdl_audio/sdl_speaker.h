@@ -31,6 +31,7 @@ class SdlSpeaker final : AudioSource {
   void Fill(float* out, int frames, std::int64_t now_ns) override;
   bool Idle() const override;
   void Resume() override;
+  void CoverDeviceFrames(int device_frames) override;
   bool Failed() const;
 
   ToneQueue queue_;

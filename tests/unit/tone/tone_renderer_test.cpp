@@ -126,5 +126,55 @@ TEST(StreamRest, ANoteAfterARestIsPlacedFromTheResumedStream) {
   EXPECT_NEAR(tones[0].length, (off - on) * 1e-9 * kRate, 0.5);
 }
 
+// A server may come to ask for more at once than the request it granted
+// (PipeWire's service asks for whole quanta of its graph). Told so in the
+// middle of a note, the renderer keeps that note's length and places the
+// next one with a latency that covers the larger requests: none late, its
+// length and its onset after its stamp exact.
+TEST(GrowingDevice, TheLeadGrowsAtTheNextSilence) {
+  constexpr int kGranted = 48, kAsked = 256;
+  const std::int64_t t0 = 3'000'000'007;
+  ToneQueue queue;
+  ToneRenderer renderer(kRate, kGranted, queue);
+  const std::vector<Note> notes = {
+      {t0 + 100'000'013, t0 + 300'000'101, kTimerClockHz / 330},
+      {t0 + 400'000'577, t0 + 600'200'009, kTimerClockHz / 196},
+  };
+  std::vector<ToneChange> changes;
+  for (const Note& n : notes) changes.push_back({n.on_ns, n.divisor}), changes.push_back({n.off_ns, 0});
+  const std::int64_t grow_at = t0 + 200'000'000;
+  std::vector<float> out;
+  std::vector<double> latency;  // as each note's onset was placed
+  std::size_t pushed = 0;
+  int late = 0;
+  bool grown = false;
+  std::int64_t now = t0;
+  while (static_cast<long>(out.size()) < kRate * 3 / 4) {
+    // Granted-size requests until the first note ends, then the larger ones.
+    const int frames = now < notes[0].off_ns + 20'000'000 ? kGranted : kAsked;
+    if (!grown && now >= grow_at) renderer.CoverDeviceFrames(kAsked), grown = true;
+    while (pushed < changes.size() && changes[pushed].at_ns <= now) {
+      if (pushed % 2 == 0) latency.push_back(0);
+      queue.Push(changes[pushed++]);
+    }
+    std::vector<float> buffer(frames);
+    const RenderReport report = renderer.Render(buffer.data(), frames, now);
+    late += report.late;
+    if (report.changes && !latency.empty() && latency.back() == 0) latency.back() = renderer.LatencySamples();
+    out.insert(out.end(), buffer.begin(), buffer.end());
+    now += frames * 1'000'000'000LL / kRate;
+  }
+
+  EXPECT_EQ(late, 0);
+  const auto tones = FindTones(out, kRate);
+  ASSERT_EQ(tones.size(), notes.size());
+  ASSERT_EQ(latency.size(), notes.size());
+  EXPECT_GE(latency[1] - latency[0], kAsked - kGranted);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_NEAR(tones[i].onset, (notes[i].on_ns - t0) * 1e-9 * kRate + latency[i], 0.5) << "note " << i;
+    EXPECT_NEAR(tones[i].length, (notes[i].off_ns - notes[i].on_ns) * 1e-9 * kRate, 0.5) << "note " << i;
+  }
+}
+
 }  // namespace
 }  // namespace zodaruv
