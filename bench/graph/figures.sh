@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Prints the graphics screen's figures on a private Xvfb: InitGraph to the
 # first presented frame, a key press to its blanked box, CPU while waiting
-# for a key, peak memory; then CPU and peak memory of the whole program at
-# its piano screen, per thread. The calibration before it is sped up 50
+# for a key, peak memory; then CPU of the whole program at its piano screen,
+# per thread, over 30 s after one note, and its peak memory after 15 notes. The calibration before it is sped up 50
 # times by libfaketime, which also shortens every sleep of SDL's own
 # polling threads 50 times; --real-clock runs it on the real clock instead
 # (100 s more) for the true whole-program CPU figure. --program-only leaves
@@ -45,7 +45,7 @@ for var in PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_COOKIE PULSE_S
   SDL_AUDIODRIVER SDL_DISKAUDIOFILE; do
   [ -n "${!var+set}" ] && sound+="$var=$(printf %q "${!var}") "
 done
-echo "(sound: ${sound:-the machine's default})"
+echo "(sound: ${sound:-as the machine has it})"
 tmux_cmd respawn-pane -k -t e2e "cd /tmp && DISPLAY=$DISPLAY $sound$speed_up exec $(printf %q "$build/zodaruv")"
 pid=$(tmux_format '#{pane_pid}')
 tmux_wait_for "koef" 130 || exit 1
