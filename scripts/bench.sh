@@ -203,7 +203,7 @@ echo
 echo "Load average at the start $(get run.load_at_start); before the loaded runs $(get run.pulse_load_at_start)" \
   "(PulseAudio), $(get run.disk_load_at_start) (disk driver); at the end $(loadavg | cut -d' ' -f1)."
 echo
-row figure "this program" "naive way" ratio
+row figure "this program" "naive way" "ratio (naive / this)"
 row "---" "---" "---" "---"
 single "start to the cleared screen, sound server running, median of 10 (ms)" starts_server.start_median_ms
 single "the same, SDL's disk driver (ms)" starts_disk.start_median_ms
