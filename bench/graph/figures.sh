@@ -67,6 +67,9 @@ p1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
 idle=$(awk -v d=$((p1 - p0)) -v hz="$hz" -v s="$span" 'BEGIN{printf "%.3f", 100 * d / hz / s}')
 echo "CPU while the piano waits for a key: $idle % of a core over $span s; by thread:"
 echo "figure program_idle_cpu_percent $idle"
+echo "figure program_idle_cpu_ticks $((p1 - p0))"
+echo "figure program_idle_seconds $span"
+echo "figure clock_ticks_per_second $hz"
 if [ -n "${PULSE_SERVER:-}" ]; then
   if pactl list clients 2>/dev/null | grep -q "application.process.id = \"$pid\""; then on=yes; else on=no; fi
   echo "a client of the sound server at $PULSE_SERVER: $on"
