@@ -144,7 +144,7 @@ ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN {
     if (a == "-" || b == "-" || a + 0 == 0) { print "-"; exit }
     r = b / a; if (r < 0) r = -r
-    printf (r >= 100 ? "%.0fx\n" : r >= 10 ? "%.1fx\n" : "%.2fx\n"), r }'
+    printf (r >= 100 ? "%.0fx\n" : r >= 10 ? "%.1fx\n" : r >= 0.1 ? "%.2fx\n" : "%.2gx\n"), r }'
 }
 # db_below A B: how far A lies below B, in dB and as a ratio of amplitudes.
 db_below() {
@@ -173,7 +173,8 @@ server_rows() {
       ${n}_load_piano.key_to_sound_${k}_ms - ""
   done
   single "notes cut by silence or of the wrong length per 1,000, whole piano, machine as it was" ${n}_piano.notes_cut_or_wrong_per_1000
-  single "the same, every core loaded ($(get ${n}_load_piano.notes) notes)" ${n}_load_piano.notes_cut_or_wrong_per_1000
+  row "the same, every core loaded ($(get ${n}_load_piano.notes) notes)" \
+    "$(get ${n}_load_piano.notes_cut_or_wrong_per_1000) (cut: $(get ${n}_load_piano.notes_cut), wrong length: $(get ${n}_load_piano.notes_wrong_length))" - -
   row "note length, worst beyond the stamps around its two changes, whole piano (samples)" \
     "$(get ${n}_piano.note_length_worst_error_samples) idle, $(get ${n}_load_piano.note_length_worst_error_samples) loaded" - -
   single "key press (XTEST) to ToneOn, median (ms)" ${n}_piano.key_to_tone_on_median_ms
@@ -201,7 +202,7 @@ server_rows() {
 echo "## Every figure of this run"
 echo
 echo "Load average at the start $(get run.load_at_start); before the loaded runs $(get run.pulse_load_at_start)" \
-  "(PulseAudio), $(get run.disk_load_at_start) (disk driver); at the end $(loadavg | cut -d' ' -f1)."
+  "(PulseAudio), $(get run.disk_load_at_start) (disk driver); just after them $(loadavg | cut -d' ' -f1)."
 echo
 row figure "this program" "naive way" "ratio (naive / this)"
 row "---" "---" "---" "---"
@@ -218,9 +219,13 @@ single "key read to the blanked box presented, median (ms)" graph.key_read_to_bo
 row "key press (XTEST) to the blanked box seen on the screen, median / max (ms)" \
   "$(get program.key_to_box_seen_ms_median) / $(get program.key_to_box_seen_ms_max)" - -
 single "CPU while waiting for a key, window alone (% of a core)" graph.window_wait_cpu_percent
+# idle NAME: the whole program's idle figure with the clock ticks it counted.
+idle() {
+  echo "$(get $1.program_idle_cpu_percent) ($(get $1.program_idle_cpu_ticks) ticks of 1/$(get $1.clock_ticks_per_second) s in $(get $1.program_idle_seconds) s)"
+}
 row "whole program at its piano screen, idle after a note, sound server (% of a core)" \
-  "$(get prog_server.program_idle_cpu_percent) (a client of the server: $(get prog_server.program_on_sound_server))" - -
-single "the same, SDL's disk driver (% of a core)" prog_disk.program_idle_cpu_percent
+  "$(idle prog_server); a client of the server: $(get prog_server.program_on_sound_server)" - -
+row "the same, SDL's disk driver (% of a core)" "$(idle prog_disk)" - -
 row "peak resident memory, whole program after 15 notes (MB)" \
   "$(get prog_server.program_peak_rss_mb) sound server, $(get prog_disk.program_peak_rss_mb) disk driver" - -
 row "live heap over 2 x 10,000 notes (blocks, bytes grown each round)" \

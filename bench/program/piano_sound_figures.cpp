@@ -13,9 +13,9 @@
 // buffer, a plain square wave switched at the start of a buffer). disk: the
 // speaker on SDL's disk driver writing FILE (SDL_DISKAUDIOFILE), read back
 // afterwards; the disk driver's time is not the host's, so no key to sound.
-// All three count the notes cut by silence or of the wrong length: a note's
-// length in the sound must lie within the stamps taken around its two
-// speaker changes, to a sample. COEF is the program's speed coefficient
+// All three count the notes cut by silence (or missing) and those of the
+// wrong length: a note's length in the sound must lie within the stamps
+// taken around its two speaker changes, to a sample. COEF is the program's speed coefficient
 // (1: notes of 200 ms); a key goes every PERIOD_MS.
 // Needs DISPLAY (a private Xvfb: keys go to whatever has the focus).
 #include <X11/Xlib.h>
@@ -184,22 +184,44 @@ int Run(const std::string& mode, int notes, double coef, int period_ms, const ch
   const auto tones = FindTones(sound, kMonitorRate);
   std::printf("tones_found %zu\n", tones.size());
   if (mode == "naive") return 0;  // switched at buffer starts: its lengths are the buffer's, not the wait's
-  const int extra = static_cast<int>(tones.size()) - played;
-  int wrong_length = 0;
-  double worst = 0;
-  if (extra == 0) {
-    for (int i = 0; i < played; ++i) {
-      const double rate = kMonitorRate / 1e9;
-      const double shortest = (host.off[i].before - host.on[i].after) * rate;
-      const double longest = (host.off[i].after - host.on[i].before) * rate;
-      const double error = std::max({0.0, shortest - tones[i].length, tones[i].length - longest});
-      worst = std::max(worst, error);
-      if (error > 1) ++wrong_length;
+
+  // Which note each tone belongs to: in the recording by its time on the
+  // host's clock (the last note switched on before it), so that a note cut
+  // in two spoils no other; on the disk driver, whose file has no host
+  // time, in order, and only when the counts agree.
+  std::vector<std::vector<std::size_t>> pieces(static_cast<std::size_t>(played));
+  if (recorder) {
+    for (std::size_t t = 0; t < tones.size(); ++t) {
+      const double at = recorder->TimeNs(tones[t].onset);
+      std::size_t note = 0;
+      while (note + 1 < pieces.size() && host.on[note + 1].before <= at) ++note;
+      if (host.on[note].before <= at) pieces[note].push_back(t);
     }
-    std::printf("note_length_worst_error_samples %.2f\n", worst);
+  } else if (static_cast<int>(tones.size()) == played) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].push_back(i);
   }
-  std::printf("notes_cut_or_wrong %d\n", std::abs(extra) + wrong_length);
-  std::printf("notes_cut_or_wrong_per_1000 %.1f\n", 1000.0 * (std::abs(extra) + wrong_length) / played);
+  int cut = 0, wrong_length = 0, judged = 0;
+  double worst = 0;
+  std::string cut_list;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].size() != 1) {
+      ++cut;
+      if (cut_list.size() < 200) cut_list += (cut_list.empty() ? "" : ",") + std::to_string(i);
+      continue;
+    }
+    const double length = tones[pieces[i][0]].length, rate = kMonitorRate / 1e9;
+    const double shortest = (host.off[i].before - host.on[i].after) * rate;
+    const double longest = (host.off[i].after - host.on[i].before) * rate;
+    const double error = std::max({0.0, shortest - length, length - longest});
+    worst = std::max(worst, error);
+    if (error > 1) ++wrong_length;
+    ++judged;
+  }
+  if (!recorder && static_cast<int>(tones.size()) != played) cut = std::abs(static_cast<int>(tones.size()) - played);
+  if (judged > 0) std::printf("notes_judged %d\nnote_length_worst_error_samples %.2f\n", judged, worst);
+  std::printf("notes_cut %d\nnotes_wrong_length %d\n", cut, wrong_length);
+  if (!cut_list.empty() && recorder) std::printf("cut_notes %s\n", cut_list.c_str());
+  std::printf("notes_cut_or_wrong_per_1000 %.1f\n", 1000.0 * (cut + wrong_length) / played);
   return 0;
 }
 
