@@ -246,7 +246,8 @@ single "ToneOn to the callback writing its first sample, disk driver, median (ms
 single "key press (XTEST) to ToneOn, whole piano, disk driver, median (ms)" program.key_to_tone_on_ms_median
 single "notes cut or of the wrong length per 1,000, whole piano, disk driver, machine as it was ($(get disk_piano.notes) notes)" \
   disk_piano.notes_cut_or_wrong_per_1000
-single "the same, every core loaded ($(get disk_load_piano.notes) notes)" disk_load_piano.notes_cut_or_wrong_per_1000
+row "the same, every core loaded ($(get disk_load_piano.notes) notes)" \
+  "$(get disk_load_piano.notes_cut_or_wrong_per_1000) (cut: $(get disk_load_piano.notes_cut), wrong length: $(get disk_load_piano.notes_wrong_length), worst $(get disk_load_piano.note_length_worst_error_samples) samples)" - -
 row "the speaker alone, idle after a note, disk driver (% of a core)" \
   "$(get disk_idle.idle_cpu_percent) (resting after a note), $(get speaker.device_idle_cpu_percent) (device kept open)" - -
 server_rows pulse PulseAudio
