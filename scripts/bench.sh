@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Every figure the project measures, in one run: builds in release mode into
-# build-bench/, prints the figures of each part (terminal and calibration,
-# graphics screen, speaker, whole piano) as they come, then one table of the
-# speaker through a private PulseAudio daemon with a null sink whose monitor
-# is recorded, beside the naive way measured in the same run. Figures only,
-# nothing is judged. About ten minutes.
+# Every figure the project measures, in one run, and one table of them at
+# the end, beside the naive way measured in the same run where there is one.
+# Builds in release mode into build-bench/, starts a private Xvfb and a
+# private PulseAudio daemon (null sink, 48 kHz mono, its monitor recorded),
+# runs each part and prints its own lines as they come; each part also
+# prints "figure NAME VALUE" (or bare "NAME VALUE") lines, which are
+# gathered for the table. Figures only, nothing is judged. About 13 minutes.
 # Usage: scripts/bench.sh [BUILD_DIR]   (default: build-bench)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,71 +15,241 @@ cmake --build "$build" -j 8 >/dev/null || exit 1
 build=$(cd "$build" && pwd)
 work=$(mktemp -d)
 loaders=()
-stop_load() { [ ${#loaders[@]} -gt 0 ] && kill "${loaders[@]}" 2>/dev/null; wait "${loaders[@]}" 2>/dev/null; loaders=(); }
+stop_load() {
+  [ ${#loaders[@]} -gt 0 ] || return 0
+  kill "${loaders[@]}" 2>/dev/null
+  wait "${loaders[@]}" 2>/dev/null
+  loaders=()
+}
+start_load() { for _ in $(seq "$(nproc)"); do (while :; do :; done) </dev/null & loaders+=($!); done; }
 trap 'stop_load; rm -rf "$work"' EXIT
+. "$root/tests/support/x11_lib.sh"
+. "$root/tests/support/pulse_lib.sh"
+x11_start 1280x1024 || exit 1
+pulse_start || exit 1
+# disk NAME COMMAND...: COMMAND (a function too) on SDL's disk driver, into a file of its own.
+disk() (
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/disk.$1.raw"
+  shift
+  "$@"
+)
+: >"$work/figures"
+
+# part NAME -- COMMAND...: runs it and shows what it prints; its "figure KEY
+# VALUE" lines are kept as NAME.KEY. raw NAME -- COMMAND...: the same for a
+# program that prints only "KEY VALUE" lines (shown, too).
+keep() {
+  local name=$1 prefix=$2 line key value
+  while IFS= read -r line; do
+    if [ -z "$prefix" ] || [ "${line#"$prefix"}" != "$line" ]; then
+      read -r key value _ <<<"${line#"$prefix"}"
+      [ -n "$value" ] && echo "$name.$key $value" >>"$work/figures"
+    fi
+    [ -n "$prefix" ] && [ "${line#"$prefix"}" != "$line" ] || echo "$line"
+  done
+}
+run() {
+  local name=$1 prefix=$2
+  shift 3
+  "$@" </dev/null 2>>"$work/stderr.$name" | keep "$name" "$prefix"
+  local status=${PIPESTATUS[0]}
+  [ "$status" -eq 0 ] || { echo "($name ended with status $status:"; tail -n 5 "$work/stderr.$name"; echo ")"; }
+}
+part() { run "$1" "figure " "${@:2}"; }
+raw() {
+  echo "== $1: ${*:3}"
+  run "$1" "" "${@:2}" | sed 's/^/   /'
+}
+loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "# machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
-echo "# date: $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "# $(. /etc/os-release && echo "$PRETTY_NAME"), PulseAudio $(pulseaudio --version | awk '{print $2}'), SDL $(pkg-config --modversion sdl2)"
+echo "# date: $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(loadavg)"
+echo "load_at_start $(loadavg | cut -d' ' -f1)" | keep run ""
 echo
-echo "## Terminal console and calibration"
-"$root/bench/terminal/figures.sh" "$build"
+
+echo "## Terminal console and calibration (real clock, sound server running), with the whole program's idle CPU"
+echo "## at its piano screen through the sound server and on SDL's disk driver measured alongside"
+# The calibrations take 100 s each on the real clock: the three run at once,
+# the whole-program ones started after the start-time figure was taken.
+part term -- "$build/terminal_figures" "$build/zodaruv" &
+together=($!)
+sleep 2
+part prog_server -- "$root/bench/graph/figures.sh" "$build" --real-clock --program-only >"$work/prog_server.out" &
+together+=($!)
+disk prog part prog_disk -- "$root/bench/graph/figures.sh" "$build" --real-clock --program-only \
+  >"$work/prog_disk.out" &
+together+=($!)
+wait "${together[@]}"
 echo
-echo "## Graphics screen"
-"$root/bench/graph/figures.sh" "$build"
+echo "## The whole program at its piano screen, sound server"
+cat "$work/prog_server.out"
+echo
+echo "## The same, SDL's disk driver"
+cat "$work/prog_disk.out"
+echo
+echo "## Start to the cleared screen, ten starts each"
+part starts_server -- "$build/terminal_figures" "$build/zodaruv" starts 10
+disk starts part starts_disk -- "$build/terminal_figures" "$build/zodaruv" starts 10
+echo
+echo "## Graphics screen (window and library, Xvfb)"
+part graph -- "$build/graph_figures"
 echo
 echo "## Speaker (synthesis, scheduler, SDL's disk driver)"
-(cd "$work" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/disk.raw" "$build/audio_figures")
+(cd "$work" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/disk.speaker.raw" part speaker -- "$build/audio_figures")
 echo
-echo "## The whole piano"
-"$root/bench/program/figures.sh" "$build"
+echo "## The whole piano (SDL's disk driver)"
+part program -- "$root/bench/program/figures.sh" "$build"
 echo
 
-. "$root/tests/support/pulse_lib.sh"
-pulse_start || exit 1
-
-# figures NAME -- COMMAND...: runs it, keeps its "key value" lines as NAME.key
-figures() {
-  local name=$1; shift 2
-  "$@" </dev/null 2>/dev/null | while read -r key value; do echo "$name.$key $value"; done >>"$work/figures"
+# The speaker and the whole piano through a sound server: NAME names the
+# run's figures. Called with the PulseAudio daemon started above.
+server_figures() {
+  local n=$1
+  raw "${n}_set" -- "$build/server_figures" speaker 100 200 100
+  raw "${n}_sdl256" -- env SDL_AUDIODRIVER=pulseaudio "$build/server_figures" speaker 100 200 100
+  raw "${n}_naive" -- "$build/server_figures" naive 100 200 100
+  raw "${n}_idle" -- "$build/server_figures" idle 10
+  raw "${n}_idle_sdl256" -- env SDL_AUDIODRIVER=pulseaudio "$build/server_figures" idle 10
+  raw "${n}_idle_naive" -- "$build/server_figures" naive_idle 10
+  raw "${n}_piano" -- "$build/piano_sound_figures" ours 100 0.5 300
+  raw "${n}_piano_naive" -- "$build/piano_sound_figures" naive 100 0.5 300
+  echo "${n}_load_at_start $(loadavg | cut -d' ' -f1)" | keep run ""
+  start_load
+  raw "${n}_load_set" -- "$build/server_figures" speaker 1000 60 30
+  raw "${n}_load_sdl256" -- env SDL_AUDIODRIVER=pulseaudio "$build/server_figures" speaker 300 60 30
+  raw "${n}_load_piano" -- "$build/piano_sound_figures" ours 1000 0.25 100
+  stop_load
 }
-: >"$work/figures"
-figures ours -- "$build/server_figures" speaker 100 200 100
-figures sdl256 -- env SDL_AUDIODRIVER=pulseaudio "$build/server_figures" speaker 100 200 100
-figures naive -- "$build/server_figures" naive 100 200 100
-figures idle_ours -- "$build/server_figures" idle 10
-figures idle_sdl256 -- env SDL_AUDIODRIVER=pulseaudio "$build/server_figures" idle 10
-figures idle_disk -- env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/idle.raw" "$build/server_figures" idle 10
-for _ in $(seq "$(nproc)"); do (while :; do :; done) & loaders+=($!); done
-figures load_ours -- "$build/server_figures" speaker 1000 60 30
-figures load_sdl256 -- env SDL_AUDIODRIVER=pulseaudio "$build/server_figures" speaker 300 60 30
-stop_load
+echo "## Through PulseAudio (null sink, 48 kHz, monitor recorded)"
+server_figures pulse
+echo
+# ---- A second sound server's run goes here: start it, point PULSE_SERVER at
+# it, call server_figures with its own name, stop it; then its rows below.
+# ----
 
-get() { awk -v k="$1" '$1 == k { print $2; found = 1 } END { if (!found) print "-" }' "$work/figures"; }
+echo "## The whole piano on SDL's disk driver, notes judged in the written file"
+raw disk_piano -- disk piano "$build/piano_sound_figures" disk 100 0.5 300 "$work/disk.piano.raw"
+raw disk_idle -- disk idle "$build/server_figures" idle 10
+echo "disk_load_at_start $(loadavg | cut -d' ' -f1)" | keep run ""
+start_load
+raw disk_load_piano -- disk load "$build/piano_sound_figures" disk 1000 0.25 100 "$work/disk.load.raw"
+stop_load
+echo
+
+# ---- The table -------------------------------------------------------
+get() { awk -v k="$1" '$1 == k { v = $2; found = 1 } END { print found ? v : "-" }' "$work/figures"; }
+# ratio A B: how many times B is A ("-" where either is missing or A is 0).
 ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || a + 0 == 0) print "-"; else printf "%.1fx\n", b / a }'
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a == "-" || b == "-" || a + 0 == 0) { print "-"; exit }
+    r = b / a; if (r < 0) r = -r
+    printf (r >= 100 ? "%.0fx\n" : r >= 10 ? "%.1fx\n" : r >= 0.1 ? "%.2fx\n" : "%.2gx\n"), r }'
+}
+# db_below A B: how far A lies below B, in dB and as a ratio of amplitudes.
+db_below() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a == "-" || b == "-") { print "-"; exit }
+    printf "%.1f dB lower (%.3gx)\n", b - a, 10 ^ ((b - a) / 20) }'
 }
 row() { printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4"; }
-echo "## Speaker through PulseAudio $(pulseaudio --version | awk '{print $2}') (null sink, 48 kHz, monitor recorded)"
+# compare LABEL KEY_OURS KEY_NAIVE NOTE: a row with the ratio.
+compare() {
+  local a b
+  a=$(get "$2") b=$(get "$3")
+  row "$1" "$a" "$b${4:+ ($4)}" "$(ratio "$a" "$b")"
+}
+single() { row "$1" "$(get "$2")" - -; }
+
+# server_rows NAME LABEL: the rows of one sound server's run.
+server_rows() {
+  local n=$1 s=$2 k
+  for k in min median max deviation; do
+    compare "key press (XTEST) to the note's first sample at $s's sink, whole piano, $k (ms, $(get ${n}_piano.notes) notes)" \
+      ${n}_piano.key_to_sound_${k}_ms ${n}_piano_naive.key_to_sound_${k}_ms "SDL's default buffer, switched at its start"
+  done
+  for k in min median max deviation; do
+    compare "key press to sound at the sink, every core loaded, $k (ms, $(get ${n}_load_piano.notes) notes)" \
+      ${n}_load_piano.key_to_sound_${k}_ms - ""
+  done
+  single "notes cut by silence or of the wrong length per 1,000, whole piano, machine as it was" ${n}_piano.notes_cut_or_wrong_per_1000
+  row "the same, every core loaded ($(get ${n}_load_piano.notes) notes)" \
+    "$(get ${n}_load_piano.notes_cut_or_wrong_per_1000) (cut: $(get ${n}_load_piano.notes_cut), wrong length: $(get ${n}_load_piano.notes_wrong_length))" - -
+  row "note length, worst beyond the stamps around its two changes, whole piano (samples)" \
+    "$(get ${n}_piano.note_length_worst_error_samples) idle, $(get ${n}_load_piano.note_length_worst_error_samples) loaded" - -
+  single "key press (XTEST) to ToneOn, median (ms)" ${n}_piano.key_to_tone_on_median_ms
+  for k in min median max deviation; do
+    compare "the speaker alone: Set to sound at the sink, $k (ms, 100 notes)" ${n}_set.key_to_sound_${k}_ms \
+      ${n}_naive.key_to_sound_${k}_ms "SDL's default buffer, switched at its start"
+  done
+  for k in median deviation; do
+    compare "the same, $k, against SDL's own PulseAudio driver (ms)" ${n}_set.key_to_sound_${k}_ms \
+      ${n}_sdl256.key_to_sound_${k}_ms "SDL's driver, 256 frames, scheduled"
+  done
+  for k in median deviation; do
+    compare "the speaker alone, every core loaded, $k (ms, $(get ${n}_load_set.notes) / $(get ${n}_load_sdl256.notes) notes)" \
+      ${n}_load_set.key_to_sound_${k}_ms ${n}_load_sdl256.key_to_sound_${k}_ms "SDL's driver, 256 frames"
+  done
+  compare "the speaker alone: notes cut or of the wrong length per 1,000, machine as it was" \
+    ${n}_set.notes_cut_or_wrong_per_1000 ${n}_sdl256.notes_cut_or_wrong_per_1000 "SDL's driver, 256 frames"
+  compare "the same, every core loaded" ${n}_load_set.notes_cut_or_wrong_per_1000 \
+    ${n}_load_sdl256.notes_cut_or_wrong_per_1000 "SDL's driver, 256 frames"
+  compare "the speaker alone, idle after a note (% of a core, whole process)" ${n}_idle.idle_cpu_percent \
+    ${n}_idle_naive.idle_cpu_percent "SDL's default buffer, never resting"
+  compare "the same" ${n}_idle.idle_cpu_percent ${n}_idle_sdl256.idle_cpu_percent "SDL's driver, 256 frames"
+}
+
+echo "## Every figure of this run"
 echo
-row figure "this speaker" "naive way" ratio
+echo "Load average at the start $(get run.load_at_start); before the loaded runs $(get run.pulse_load_at_start)" \
+  "(PulseAudio), $(get run.disk_load_at_start) (disk driver); just after them $(loadavg | cut -d' ' -f1)."
+echo
+row figure "this program" "naive way" "ratio (naive / this)"
 row "---" "---" "---" "---"
-for k in min median max deviation; do
-  a=$(get ours.key_to_sound_${k}_ms) b=$(get naive.key_to_sound_${k}_ms)
-  row "change to sound at the sink, $k (ms, 100 notes)" "$a" "$b (SDL's default buffer, switched at its start)" "$(ratio "$a" "$b")"
-done
-for k in min median max deviation; do
-  a=$(get ours.key_to_sound_${k}_ms) b=$(get sdl256.key_to_sound_${k}_ms)
-  row "the same, $k (ms)" "$a" "$b (the scheduler on SDL's driver, 256 frames)" "$(ratio "$a" "$b")"
-done
-a=$(get ours.notes_cut_or_wrong_per_1000) b=$(get sdl256.notes_cut_or_wrong_per_1000)
-row "notes cut by silence or of wrong length, per 1,000, idle machine" "$a" "$b (SDL's driver, 256 frames)" "-"
-a=$(get load_ours.notes_cut_or_wrong_per_1000) b=$(get load_sdl256.notes_cut_or_wrong_per_1000)
-row "the same, every core loaded ($(get load_ours.notes) / $(get load_sdl256.notes) notes)" "$a" "$b (SDL's driver, 256 frames)" "-"
-for k in median deviation; do
-  row "change to sound under load, $k (ms)" "$(get load_ours.key_to_sound_${k}_ms)" "$(get load_sdl256.key_to_sound_${k}_ms) (SDL's driver, 256 frames)" "-"
-done
-row "note length, worst error beyond the stamps around its two changes (samples)" "$(get ours.note_length_worst_error_samples) idle, $(get load_ours.note_length_worst_error_samples) loaded" "-" "-"
-row "notes whose stamps lie more than a sample apart, every core loaded" "$(get load_ours.notes_stamped_wider_than_a_sample) of $(get load_ours.notes)" "-" "-"
-a=$(get idle_ours.idle_cpu_percent) b=$(get idle_sdl256.idle_cpu_percent)
-row "whole process idle, speaker silent (% of a core)" "$a" "$b (SDL's driver, 256 frames)" "$(ratio "$a" "$b")"
-row "the same on SDL's disk driver (% of a core)" "$(get idle_disk.idle_cpu_percent)" "-" "-"
+single "start to the cleared screen, sound server running, median of 10 (ms)" starts_server.start_median_ms
+single "the same, SDL's disk driver (ms)" starts_disk.start_median_ms
+compare "CPU of a whole 100-second calibration (s)" term.calibration_cpu_s term.busy_wait_cpu_s \
+  "the clock read in a loop for the same ten waits"
+compare "error of DelayMs(10000), worst of ten (ms)" term.delay_worst_error_ms term.busy_wait_worst_error_ms \
+  "the same loop"
+single "the countdown's lines as seen on the terminal, worst gap error (ms)" term.countdown_worst_error_ms
+row "InitGraph to the first presented frame (ms)" \
+  "$(get graph.first_frame_ms) first, $(get graph.first_frame_again_median_ms) median after" - -
+single "key read to the blanked box presented, median (ms)" graph.key_read_to_box_median_ms
+row "key press (XTEST) to the blanked box seen on the screen, median / max (ms)" \
+  "$(get program.key_to_box_seen_ms_median) / $(get program.key_to_box_seen_ms_max)" - -
+single "CPU while waiting for a key, window alone (% of a core)" graph.window_wait_cpu_percent
+# idle NAME: the whole program's idle figure with the clock ticks it counted.
+idle() {
+  echo "$(get $1.program_idle_cpu_percent) ($(get $1.program_idle_cpu_ticks) ticks of 1/$(get $1.clock_ticks_per_second) s in $(get $1.program_idle_seconds) s)"
+}
+row "whole program at its piano screen, idle after a note, sound server (% of a core)" \
+  "$(idle prog_server); a client of the server: $(get prog_server.program_on_sound_server)" - -
+row "the same, SDL's disk driver (% of a core)" "$(idle prog_disk)" - -
+row "peak resident memory, whole program after 15 notes (MB)" \
+  "$(get prog_server.program_peak_rss_mb) sound server, $(get prog_disk.program_peak_rss_mb) disk driver" - -
+row "live heap over 2 x 10,000 notes (blocks, bytes grown each round)" \
+  "$(get program.heap_round1_blocks_grown), $(get program.heap_round1_bytes_grown) / $(get program.heap_round2_blocks_grown), $(get program.heap_round2_bytes_grown)" - -
+single "pitch error against 1193181 / divisor, worst of the 33 tones (ppm)" speaker.pitch_worst_error_ppm
+a=$(get speaker.alias_worst_db) b=$(get speaker.naive_alias_worst_db)
+row "strongest alias, worst of the 33 tones (dB against the fundamental)" "$a" \
+  "$b (edges on the nearest sample, unfiltered)" "$(db_below "$a" "$b")"
+single "peak level (dBFS)" speaker.peak_dbfs
+single "note length through the scheduler, simulated device, 64-4096 frames, +-100 ppm, worst (samples)" \
+  speaker.simulated_length_worst_error_samples
+row "onset against stamp + latency, simulated exact device (samples)" \
+  "$(get speaker.simulated_onset_error_min_samples) .. $(get speaker.simulated_onset_error_max_samples)" - -
+row "note length in the audio against the program's wait, whole piano, disk driver, worst of $(get program.notes_in_audio) (samples)" \
+  "$(get program.note_length_vs_wait_worst_samples)" - -
+single "ToneOn to the callback writing its first sample, disk driver, median (ms)" \
+  speaker.device_tone_on_to_callback_median_ms
+single "key press (XTEST) to ToneOn, whole piano, disk driver, median (ms)" program.key_to_tone_on_ms_median
+single "notes cut or of the wrong length per 1,000, whole piano, disk driver, machine as it was ($(get disk_piano.notes) notes)" \
+  disk_piano.notes_cut_or_wrong_per_1000
+row "the same, every core loaded ($(get disk_load_piano.notes) notes)" \
+  "$(get disk_load_piano.notes_cut_or_wrong_per_1000) (cut: $(get disk_load_piano.notes_cut), wrong length: $(get disk_load_piano.notes_wrong_length), worst $(get disk_load_piano.note_length_worst_error_samples) samples)" - -
+row "the speaker alone, idle after a note, disk driver (% of a core)" \
+  "$(get disk_idle.idle_cpu_percent) (resting after a note), $(get speaker.device_idle_cpu_percent) (device kept open)" - -
+server_rows pulse PulseAudio
+# ---- A second sound server's rows go here: server_rows NAME LABEL.
+# ----

@@ -1,7 +1,7 @@
 // Figures of the speaker through a real sound server, printed, never judged.
 //
 //   server_figures speaker|naive NOTES NOTE_MS GAP_MS
-//   server_figures idle SECONDS
+//   server_figures idle|naive_idle SECONDS
 //
 // Plays NOTES notes through the speaker (or, for comparison, the naive way:
 // SDL's default buffer, a plain square wave switched at the start of the
@@ -14,7 +14,8 @@
 // around the two changes, and how many notes those stamps left wider than a
 // sample apart. The recording's clock drifts against the host's, so each
 // sample's time comes from the earliest arrivals within a second of it.
-// "idle" prints the process's CPU while the speaker is silent, after a note.
+// "idle" prints the process's CPU while the speaker is silent, after a note;
+// "naive_idle" the same for the naive speaker, whose device never rests.
 // Needs PULSE_SERVER etc. of a running server whose default sink is 48 kHz.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,7 +33,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backends/sdl_audio/sdl_audio_output.h"
+#include "bench/audio/monitor_recorder.h"
+#include "bench/audio/naive_speaker.h"
 #include "platform/backends/sdl_audio/sdl_speaker.h"
 #include "platform/speaker.h"
 #include "platform/tone/stream_clock.h"
@@ -41,120 +43,11 @@
 namespace zodaruv {
 namespace {
 
-constexpr int kRate = 48000;
-
-// The sink's monitor as parec delivers it, each read stamped on arrival.
-class Recorder {
- public:
-  Recorder() {
-    pipe_ = popen(
-        "exec parec --device=@DEFAULT_MONITOR@ --latency-msec=2 --raw --format=float32le "
-        "--rate=48000 --channels=1 2>/dev/null",
-        "r");
-    if (pipe_) reader_ = std::thread([this] { Read(); });
-  }
-  ~Recorder() { Stop(); }
-  bool Started() const { return pipe_ && total_.load() > 0; }
-  void Stop() {
-    if (!pipe_) return;
-    stop_ = true;
-    reader_.join();
-    pclose(pipe_);
-    pipe_ = nullptr;
-  }
-  // Host time at which recorded sample `s` was rendered, as far as the
-  // arrivals tell: the earliest line through arrivals within a second.
-  double TimeNs(double s) const {
-    double best = 1e300;
-    for (const auto& a : arrivals_) {
-      if (std::abs(a.end - s) > kRate) continue;
-      best = std::min(best, a.at_ns - a.end * 1e9 / kRate);
-    }
-    return best + s * 1e9 / kRate;
-  }
-  std::vector<float> samples;
-
- private:
-  void Read() {
-    std::vector<float> buffer(4096);
-    const int fd = fileno(pipe_);
-    while (!stop_) {
-      const ssize_t got = read(fd, buffer.data(), buffer.size() * sizeof(float));
-      if (got <= 0) break;
-      const std::int64_t now = HostClockNs();
-      // Whole samples only; a split sample is kept for the next read.
-      pending_.insert(pending_.end(), reinterpret_cast<char*>(buffer.data()),
-                      reinterpret_cast<char*>(buffer.data()) + got);
-      const std::size_t whole = pending_.size() / sizeof(float);
-      const float* f = reinterpret_cast<const float*>(pending_.data());
-      samples.insert(samples.end(), f, f + whole);
-      pending_.erase(pending_.begin(), pending_.begin() + whole * sizeof(float));
-      arrivals_.push_back({now, static_cast<double>(samples.size())});
-      total_ = samples.size();
-    }
-  }
-  struct Arrival {
-    std::int64_t at_ns;
-    double end;  // samples recorded up to this arrival
-  };
-  std::FILE* pipe_ = nullptr;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> total_{0};
-  std::vector<char> pending_;
-  std::vector<Arrival> arrivals_;
-};
-
-// The obvious speaker: the divisor of the moment, a plain square wave from
-// it, in whatever buffer SDL chooses.
-class NaiveSpeaker final : AudioSource {
- public:
-  NaiveSpeaker() : output_(static_cast<AudioSource&>(*this), 0) {}
-  void Set(std::uint32_t divisor) { divisor_.store(divisor); }
-
- private:
-  void Start(int sample_rate, int) override { rate_ = sample_rate; }
-  void Fill(float* out, int frames, std::int64_t) override {
-    const std::uint32_t divisor = divisor_.load();
-    const double hz = divisor ? static_cast<double>(kTimerClockHz) / divisor : 0;
-    for (int i = 0; i < frames; ++i) {
-      if (!divisor) {
-        out[i] = 0;
-        continue;
-      }
-      phase_ = std::fmod(phase_ + hz / rate_, 1.0);
-      out[i] = phase_ < 0.5 ? 0.25f : -0.25f;
-    }
-  }
-  std::atomic<std::uint32_t> divisor_{0};
-  int rate_ = kRate;
-  double phase_ = 0;
-  SdlAudioOutput output_;
-};
-
-// Where each note starts: the first loud sample after a silence of at
-// least `quiet` samples; blind to the waveform, so the naive one counts too,
-// and a dropout inside a note (shorter than the gap) does not start another.
-std::vector<double> NoteStarts(const std::vector<float>& x, int quiet) {
-  std::vector<double> starts;
-  std::ptrdiff_t last_loud = -quiet - 1;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (std::abs(x[i]) < 0.05f) continue;
-    if (static_cast<std::ptrdiff_t>(i) - last_loud > quiet) starts.push_back(static_cast<double>(i));
-    last_loud = static_cast<std::ptrdiff_t>(i);
-  }
-  return starts;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+constexpr int kRate = kMonitorRate;
 
 int Run(bool naive, int notes, int note_ms, int gap_ms) {
-  Recorder recorder;
-  for (int i = 0; i < 500 && !recorder.Started(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!recorder.Started()) {
+  MonitorRecorder recorder;
+  if (!recorder.WaitStarted(5)) {
     std::fprintf(stderr, "server_figures: no recording from the sink's monitor\n");
     return 1;
   }
@@ -218,15 +111,7 @@ int Run(bool naive, int notes, int note_ms, int gap_ms) {
   std::printf("tones_recorded %zu\n", tones.size());
   std::printf("note_starts_found %zu\n", starts.size());
   if (!naive) std::printf("notes_cut_or_wrong_per_1000 %.1f\n", 1000.0 * (std::abs(extra) + wrong_length) / notes);
-  if (!latency_ms.empty()) {
-    const double mean = std::accumulate(latency_ms.begin(), latency_ms.end(), 0.0) / latency_ms.size();
-    double var = 0;
-    for (double l : latency_ms) var += (l - mean) * (l - mean);
-    std::printf("key_to_sound_min_ms %.2f\n", *std::min_element(latency_ms.begin(), latency_ms.end()));
-    std::printf("key_to_sound_median_ms %.2f\n", Median(latency_ms));
-    std::printf("key_to_sound_max_ms %.2f\n", *std::max_element(latency_ms.begin(), latency_ms.end()));
-    std::printf("key_to_sound_deviation_ms %.2f\n", std::sqrt(var / latency_ms.size()));
-  }
+  PrintLatencies("key_to_sound", latency_ms);
   if (extra == 0 && !naive) {
     std::printf("note_length_worst_error_samples %.2f\n", worst_length);
     std::printf("notes_stamped_wider_than_a_sample %d\n", unsure);
@@ -242,8 +127,9 @@ double CpuSeconds() {
 
 // The whole process's CPU while the speaker has been silent a while after a
 // note, as on the piano screen waiting for a key; no recorder runs.
+template <typename Speaker>
 int Idle(int seconds) {
-  SdlSpeaker speaker;
+  Speaker speaker;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   speaker.Set(kTimerClockHz / 440);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -261,9 +147,11 @@ int Idle(int seconds) {
 }  // namespace zodaruv
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "idle") return zodaruv::Idle(std::atoi(argv[2]));
+  if (argc == 3 && std::string(argv[1]) == "idle") return zodaruv::Idle<zodaruv::SdlSpeaker>(std::atoi(argv[2]));
+  if (argc == 3 && std::string(argv[1]) == "naive_idle")
+    return zodaruv::Idle<zodaruv::NaiveSpeaker>(std::atoi(argv[2]));
   if (argc != 5 || (std::string(argv[1]) != "speaker" && std::string(argv[1]) != "naive")) {
-    std::fprintf(stderr, "usage: %s speaker|naive NOTES NOTE_MS GAP_MS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s speaker|naive NOTES NOTE_MS GAP_MS | idle|naive_idle SECONDS\n", argv[0]);
     return 2;
   }
   return zodaruv::Run(std::string(argv[1]) == "naive", std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));

@@ -9,6 +9,7 @@
 //   3. The real SDL device (SDL's disk driver unless SDL_AUDIODRIVER is set):
 //      start-up cost, latency from a change to the callback that writes its
 //      first sample, the callback's cost and the process's CPU while idle.
+// Beside the prose, "figure NAME VALUE" lines for scripts.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -78,7 +79,7 @@ void ToneQuality() {
   std::printf("1. Key-map tones at %d Hz: steady state, %d-point spectrum after 2 s\n", kRate, 1 << 18);
   std::printf("%5s %7s %11s %10s %10s %13s %15s %9s\n", "key", "hz", "timer Hz", "off key", "pitch err", "alias below",
               "alias between", "peak");
-  double worst_alias = -1e9, worst_pitch = 0, worst_peak = -1e9;
+  double worst_alias = -1e9, worst_pitch = 0, worst_peak = -1e9, worst_naive_alias = -1e9;
   for (const KeyEntry& key : KeyMap) {
     const std::uint32_t divisor = kTimerClockHz / key.Frequency;
     const double exact = static_cast<double>(kTimerClockHz) / divisor;
@@ -96,6 +97,8 @@ void ToneQuality() {
 
     const auto [below_db, between_db] = StrongestAliases(steady, exact);
     worst_alias = std::max({worst_alias, below_db, between_db});
+    const auto [naive_below, naive_between] = StrongestAliases(NaiveSquare(divisor, kSize), exact);
+    worst_naive_alias = std::max({worst_naive_alias, naive_below, naive_between});
     worst_pitch = std::max(worst_pitch, std::abs(pitch_ppm));
     worst_peak = std::max(worst_peak, Db(peak));
     std::printf("%5c %7u %11.4f %9.3f%% %7.3f ppm %10.1f dB %12.1f dB %6.2f dBFS\n", key.Char, key.Frequency, exact,
@@ -111,7 +114,9 @@ void ToneQuality() {
         StrongestAliases(NaiveSquare(divisor, 1 << 18), static_cast<double>(kTimerClockHz) / divisor);
     std::printf(" %u Hz %.1f / %.1f dB;", hz, below, between);
   }
-  std::printf("\n\n");
+  std::printf("\n   unfiltered edges, the strongest alias of the 33 tones: %.1f dB\n\n", worst_naive_alias);
+  std::printf("figure pitch_worst_error_ppm %.3f\nfigure alias_worst_db %.1f\n", worst_pitch, worst_alias);
+  std::printf("figure naive_alias_worst_db %.1f\nfigure peak_dbfs %.2f\n\n", worst_naive_alias, worst_peak);
 }
 
 // 2. ---------------------------------------------------------------------
@@ -196,9 +201,16 @@ void NoteTiming() {
     int frames;
     double ppm, late_ms;
   };
+  double worst_length = 0, onset_min = 1e9, onset_max = -1e9;
   for (const Case& c : {Case{64, 0, 1}, Case{256, 0, 0}, Case{256, 0, 3}, Case{480, 0, 3}, Case{1024, 0, 5},
                         Case{4096, 0, 20}, Case{256, 100, 3}, Case{256, -100, 3}}) {
     const auto f = SimulatedNotes(c.frames, c.ppm, c.late_ms, static_cast<unsigned>(c.frames + c.ppm));
+    // A note missed counts as the worst error there is.
+    worst_length = std::max(worst_length, f.notes_found == 50 ? f.max_length_error : INFINITY);
+    if (c.ppm == 0) {
+      onset_min = std::min(onset_min, f.onset_min);
+      onset_max = std::max(onset_max, f.onset_max);
+    }
     std::printf("%7d %+7.0f ppm %6.0f ms %11d %8.3f %9.3f .. %+8.3f %+13.3f %6d %13.2g\n", c.frames, c.ppm, c.late_ms,
                 f.notes_found, f.max_length_error, f.onset_min, f.onset_max, f.onset_drift, f.late, f.max_deviation);
   }
@@ -208,6 +220,9 @@ void NoteTiming() {
       "   directly (full scale 1). A device clock off the nominal rate is followed, while silent, in steps of\n"
       "   more than %.0f samples.\n\n",
       StreamClock::kTolerance);
+  std::printf("figure simulated_length_worst_error_samples %.3f\n", worst_length);
+  std::printf("figure simulated_onset_error_min_samples %.3f\nfigure simulated_onset_error_max_samples %.3f\n\n",
+              onset_min, onset_max);
 }
 
 // 3. ---------------------------------------------------------------------
@@ -342,6 +357,9 @@ void RealDevice() {
               100 * (source.fill_ns_ - fill0) / 1e9 / idle_s);
   std::printf("    whole process while idle with the device running: %.3f%% of a core (target under 0.5%%)\n",
               100 * idle_cpu / idle_s);
+  std::printf("figure device_tone_on_to_callback_median_ms %.2f\n", l[l.size() / 2]);
+  std::printf("figure device_scheduled_latency_ms %.2f\n", source.renderer_->LatencySamples() * 1000 / source.rate_);
+  std::printf("figure device_idle_cpu_percent %.3f\n", 100 * idle_cpu / idle_s);
 }
 
 }  // namespace

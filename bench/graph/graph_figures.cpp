@@ -1,6 +1,7 @@
 // Figures of the graphics screen on a real X display, printed, never
 // judged: InitGraph to the first presented frame, a key press to its
 // blanked box on the window, CPU while waiting for a key, peak memory.
+// Beside the prose, "figure NAME VALUE" lines for scripts.
 // Run by figures.sh, which gives it a private Xvfb.
 #include <spawn.h>
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -50,10 +52,16 @@ void Open() {
   InitGraph(driver, mode, DriverPath);
 }
 
-void Summary(const char* what, std::vector<double> ms) {
+// Prints the line and gives the median.
+double Summary(const char* what, std::vector<double> ms) {
+  if (ms.empty()) {
+    std::printf("%-46s none measured\n", what);
+    return NAN;
+  }
   std::sort(ms.begin(), ms.end());
   std::printf("%-46s median %7.2f ms  min %7.2f  max %7.2f  (%zu runs)\n", what, ms[ms.size() / 2], ms.front(),
               ms.back(), ms.size());
+  return ms[ms.size() / 2];
 }
 
 double CpuSeconds() {
@@ -82,8 +90,9 @@ int Run() {
     if (i == 0) std::printf("InitGraph to first presented frame, first     %7.2f ms\n", open_ms[0]);
     if (i < 5) CloseGraph();
   }
+  const double first_open = open_ms[0];
   open_ms.erase(open_ms.begin());
-  Summary("InitGraph to first presented frame, again", open_ms);
+  const double open_again = Summary("InitGraph to first presented frame, again", open_ms);
 
   // A real key press (XTEST through xdotool) to the blanked box presented.
   DrawPianoPicture();
@@ -109,7 +118,7 @@ int Run() {
     total.push_back(Ms(host.last_sleep_presented - t0));
   }
   Summary("xdotool started to key read", spawn_to_key);
-  Summary("key read to blanked box presented", key_to_box);
+  const double box = Summary("key read to blanked box presented", key_to_box);
   Summary("xdotool started to blanked box presented", total);
 
   // Waiting for a key with the window open: a key comes from another thread.
@@ -131,6 +140,10 @@ int Run() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory, this process             %7.1f MB\n", usage.ru_maxrss / 1024.0);
+  std::printf("figure first_frame_ms %.2f\nfigure first_frame_again_median_ms %.2f\n", first_open, open_again);
+  std::printf("figure key_read_to_box_median_ms %.2f\n", box);
+  std::printf("figure window_wait_cpu_percent %.3f\n", 100 * cpu / wall);
+  std::printf("figure peak_rss_mb %.1f\n", usage.ru_maxrss / 1024.0);
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // Figures of the whole piano on a real X display and the real speaker (SDL's
 // disk audio driver), printed, never judged: key press to the tone's start
 // and to the blanked box on the screen, the notes' lengths in the audio over
-// 50 notes, peak memory and live heap after 10,000 notes.
+// 50 notes, peak memory and live heap after 10,000 notes. Beside the prose,
+// "figure NAME VALUE" lines for scripts.
 // Run by figures.sh, which gives it a private Xvfb and the disk driver.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -107,12 +109,16 @@ std::vector<Press> TypeAndWatch() {
   return presses;
 }
 
-void Summary(const char* what, std::vector<double> values, const char* unit) {
+// Prints the line, and with `figure` the median, min and max as figure lines.
+void Summary(const char* what, std::vector<double> values, const char* unit, const char* figure = nullptr) {
   if (values.empty()) {
     std::printf("%-44s none measured\n", what);
     return;
   }
   std::sort(values.begin(), values.end());
+  if (figure)
+    std::printf("figure %s_median %.3f\nfigure %s_min %.3f\nfigure %s_max %.3f\n", figure, values[values.size() / 2],
+                figure, values.front(), figure, values.back());
   const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
   std::printf("%-44s median %.3f, mean %.3f, min %.3f, max %.3f %s (n=%zu)\n", what, values[values.size() / 2], mean,
               values.front(), values.back(), unit, values.size());
@@ -146,9 +152,9 @@ int main(int argc, char** argv) {
     to_blank.push_back(Ms(presses[i].blank_seen - presses[i].sent));
   }
   std::printf("notes played: %zu of %d\n", host.tones_on.size(), kNotes);
-  Summary("key press to ToneOn (add the speaker latency)", to_tone, "ms");
-  Summary("key press to blanked box seen on the screen", to_blank, "ms");
-  Summary("ToneOn to ToneOff, as the program waited", waited, "ms");
+  Summary("key press to ToneOn (add the speaker latency)", to_tone, "ms", "key_to_tone_on_ms");
+  Summary("key press to blanked box seen on the screen", to_blank, "ms", "key_to_box_seen_ms");
+  Summary("ToneOn to ToneOff, as the program waited", waited, "ms", "waited_ms");
 
   // Ten thousand notes at a coefficient of 0: the heap must end where it began.
   std::int16_t driver = 0, mode = 0;
@@ -163,15 +169,18 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 10000; ++i) PlayNote(650, 515, 278);
     const std::size_t blocks_after = LiveHeapBlocks();
     const std::size_t bytes_after = mallinfo2().uordblks;
+    const long long grown = static_cast<long long>(bytes_after) - static_cast<long long>(bytes_before);
     std::printf("round %d of 10,000 notes: live heap blocks %zu -> %zu, heap bytes in use %zu -> %zu (%+lld)\n", round,
-                blocks_before, blocks_after, bytes_before, bytes_after,
-                static_cast<long long>(bytes_after) - static_cast<long long>(bytes_before));
+                blocks_before, blocks_after, bytes_before, bytes_after, grown);
+    std::printf("figure heap_round%d_blocks_grown %lld\nfigure heap_round%d_bytes_grown %lld\n", round,
+                static_cast<long long>(blocks_after) - static_cast<long long>(blocks_before), round, grown);
   }
   CloseGraph();
   host.CloseSpeaker();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak resident memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+  std::printf("peak resident memory: %.1f MB\nfigure peak_rss_mb %.1f\n", usage.ru_maxrss / 1024.0,
+              usage.ru_maxrss / 1024.0);
 
   try {
     const auto samples = ReadRawSamples(argv[1], "f32");
@@ -182,10 +191,18 @@ int main(int argc, char** argv) {
       lengths.push_back(tones[i].length / 48.0);
       if (i > 0) spacing.push_back((tones[i].onset - tones[i - 1].onset) / 48.0);
     }
-    Summary("note length in the audio", lengths, "ms");
+    Summary("note length in the audio", lengths, "ms", "note_length_ms");
     std::vector<double> error;
     for (double ms : lengths) error.push_back((ms - 200.0) * 48.0);
     Summary("note length error in the audio", error, "samples");
+    std::printf("figure notes_in_audio %zu\n", lengths.size());
+    // Each note against the program's own wait for it, stamped before each Set.
+    if (lengths.size() == waited.size()) {
+      double worst = 0;
+      for (std::size_t i = 0; i < lengths.size(); ++i) worst = std::max(worst, std::abs(lengths[i] - waited[i]) * 48.0);
+      std::printf("note length against the program's wait, worst of %zu: %.2f samples\n", lengths.size(), worst);
+      std::printf("figure note_length_vs_wait_worst_samples %.2f\n", worst);
+    }
   } catch (const std::exception& e) {
     std::printf("audio: %s\n", e.what());
   }
