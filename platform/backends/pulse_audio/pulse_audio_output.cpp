@@ -104,7 +104,7 @@ bool PulseAudioOutput::OpenStream() {
   const int smallest = std::max(kBufferFrames, granted_frames);
   buffer_.emplace(smallest, std::max(smallest, kLargestBufferFrames));
   buffer_frames_.store(smallest, std::memory_order_relaxed);
-  covered_frames_ = frames_per_request_;
+  steady_request_ = SteadyRequest(frames_per_request_);
   corked_ = true;
   source_.Start(kRate, frames_per_request_);
   started_ = true;
@@ -171,15 +171,8 @@ void PulseAudioOutput::Write(pa_stream*, std::size_t bytes, void* self) {
 void PulseAudioOutput::Write(std::size_t bytes) {
   if (!started_ || bytes == 0) return;
   const std::int64_t now = HostClockNs();
-  // PipeWire's service asks for a whole quantum of its graph each time,
-  // which may be longer than the request it granted. Two such requests in a
-  // row, not one refill after a start or an underflow, grow the lead.
-  const int frames = static_cast<int>(bytes / sizeof(float));
-  if (frames > covered_frames_ && last_request_frames_ > covered_frames_) {
-    covered_frames_ = std::min(frames, last_request_frames_);
-    source_.CoverDeviceFrames(covered_frames_);
-  }
-  last_request_frames_ = frames;
+  if (steady_request_.Observe(static_cast<int>(bytes / sizeof(float))))
+    source_.CoverDeviceFrames(steady_request_.Covered());
   void* data = nullptr;
   std::size_t size = bytes;
   if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data) return;

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/backends/pulse_audio/server_buffer.h"
-
+#include "platform/backends/pulse_audio/steady_request.h"
 #include "platform/tone/audio_source.h"
 
 struct pa_mainloop;
@@ -60,8 +60,7 @@ class PulseAudioOutput {
   pa_stream* stream_ = nullptr;
   int frames_per_request_ = 0;
   std::optional<ServerBuffer> buffer_;
-  int covered_frames_ = 0;  // what the source's lead covers
-  int last_request_frames_ = 0;
+  SteadyRequest steady_request_{0};  // what the source's lead covers
   std::int64_t last_busy_ns_ = 0;
   bool started_ = false;
   bool corked_ = false;
