@@ -5,7 +5,7 @@
 # private PulseAudio daemon (null sink, 48 kHz mono, its monitor recorded),
 # runs each part and prints its own lines as they come; each part also
 # prints "figure NAME VALUE" (or bare "NAME VALUE") lines, which are
-# gathered for the table. Figures only, nothing is judged. About 13 minutes.
+# gathered for the table. Figures only, nothing is judged. About 15 minutes.
 # Usage: scripts/bench.sh [BUILD_DIR]   (default: build-bench)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
