@@ -5,7 +5,7 @@
 # private PulseAudio daemon (null sink, 48 kHz mono, its monitor recorded),
 # runs each part and prints its own lines as they come; each part also
 # prints "figure NAME VALUE" (or bare "NAME VALUE") lines, which are
-# gathered for the table. Figures only, nothing is judged. About 13 minutes.
+# gathered for the table. Figures only, nothing is judged. About 15 minutes.
 # Usage: scripts/bench.sh [BUILD_DIR]   (default: build-bench)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -139,10 +139,10 @@ echo
 
 # ---- The table -------------------------------------------------------
 get() { awk -v k="$1" '$1 == k { v = $2; found = 1 } END { print found ? v : "-" }' "$work/figures"; }
-# ratio A B: how many times B is A ("-" where either is missing or A is 0).
+# ratio A B: how many times B is A ("-" where either is missing or 0).
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN {
-    if (a == "-" || b == "-" || a + 0 == 0) { print "-"; exit }
+    if (a == "-" || b == "-" || a + 0 == 0 || b + 0 == 0) { print "-"; exit }
     r = b / a; if (r < 0) r = -r
     printf (r >= 100 ? "%.0fx\n" : r >= 10 ? "%.1fx\n" : r >= 0.1 ? "%.2fx\n" : "%.2gx\n"), r }'
 }
@@ -239,8 +239,10 @@ single "note length through the scheduler, simulated device, 64-4096 frames, +-1
   speaker.simulated_length_worst_error_samples
 row "onset against stamp + latency, simulated exact device (samples)" \
   "$(get speaker.simulated_onset_error_min_samples) .. $(get speaker.simulated_onset_error_max_samples)" - -
-row "note length in the audio against the program's wait, whole piano, disk driver, worst of $(get program.notes_in_audio) (samples)" \
-  "$(get program.note_length_vs_wait_worst_samples)" - -
+# Judged only where the audio holds as many notes as were played.
+a=$(get program.note_length_vs_wait_worst_samples)
+[ "$a" = - ] && a="not judged: $(get program.notes_in_audio) tones of 100 ms or more in the audio for $(get program.notes_played) notes"
+row "note length in the audio against the program's wait, whole piano, disk driver, worst of $(get program.notes_played) (samples)" "$a" - -
 single "ToneOn to the callback writing its first sample, disk driver, median (ms)" \
   speaker.device_tone_on_to_callback_median_ms
 single "key press (XTEST) to ToneOn, whole piano, disk driver, median (ms)" program.key_to_tone_on_ms_median

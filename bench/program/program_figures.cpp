@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     std::vector<double> error;
     for (double ms : lengths) error.push_back((ms - 200.0) * 48.0);
     Summary("note length error in the audio", error, "samples");
-    std::printf("figure notes_in_audio %zu\n", lengths.size());
+    std::printf("figure notes_in_audio %zu\nfigure notes_played %zu\n", lengths.size(), waited.size());
     // Each note against the program's own wait for it, stamped before each Set.
     if (lengths.size() == waited.size()) {
       double worst = 0;
