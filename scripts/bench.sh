@@ -124,9 +124,21 @@ server_figures() {
 echo "## Through PulseAudio (null sink, 48 kHz, monitor recorded)"
 server_figures pulse
 echo
-# ---- A second sound server's run goes here: start it, point PULSE_SERVER at
-# it, call server_figures with its own name, stop it; then its rows below.
-# ----
+# PipeWire's service for PulseAudio clients, in place of the daemon: at its
+# stock quantum (256 frames, the service's smallest request), and the
+# speaker alone at a low-latency setting of 64.
+pulse_cleanup
+if pulse_start pipewire; then
+  echo "## Through PipeWire $(pipewire --version | awk '/Linked with/ {print $4}') (quantum 256)"
+  server_figures pw
+  pulse_cleanup
+fi
+if pulse_start pipewire 64; then
+  raw pw64_set -- "$build/server_figures" speaker 100 200 100
+  pulse_cleanup
+fi
+echo
+pulse_start || exit 1
 
 echo "## The whole piano on SDL's disk driver, notes judged in the written file"
 raw disk_piano -- disk piano "$build/piano_sound_figures" disk 100 0.5 300 "$work/disk.piano.raw"
@@ -253,5 +265,9 @@ row "the same, every core loaded ($(get disk_load_piano.notes) notes)" \
 row "the speaker alone, idle after a note, disk driver (% of a core)" \
   "$(get disk_idle.idle_cpu_percent) (resting after a note), $(get speaker.device_idle_cpu_percent) (device kept open)" - -
 server_rows pulse PulseAudio
-# ---- A second sound server's rows go here: server_rows NAME LABEL.
-# ----
+server_rows pw "PipeWire (quantum 256)"
+for k in min median max deviation; do
+  single "the speaker alone through PipeWire at quantum 64: Set to sound at the sink, $k (ms, 100 notes)" \
+    pw64_set.key_to_sound_${k}_ms
+done
+single "the same: notes cut or of the wrong length per 1,000" pw64_set.notes_cut_or_wrong_per_1000
