@@ -35,6 +35,7 @@
 
 #include "bench/audio/monitor_recorder.h"
 #include "bench/audio/naive_speaker.h"
+#include "bench/program/window_pixel.h"
 #include "calibration/calibrate.h"
 #include "piano/key_map.h"
 #include "piano/piano.h"
@@ -75,14 +76,6 @@ class PianoHost : public DesktopHost {
  private:
   std::unique_ptr<NaiveSpeaker> naive_;
 };
-
-unsigned long PixelAt(Display* display, Window window, int x, int y) {
-  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!image) return ~0ul;
-  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-  XDestroyImage(image);
-  return pixel;
-}
 
 // Presses `notes` keys in turn, one every `period`, once the piano's picture
 // is on the screen, then Esc; the time each press was sent.

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/program/window_pixel.h"
 #include "calibration/calibrate.h"
 #include "piano/key_map.h"
 #include "piano/note.h"
@@ -64,14 +65,6 @@ class PianoHost : public DesktopHost {
 struct Press {
   Clock::time_point sent, blank_seen;
 };
-
-unsigned long PixelAt(Display* display, Window window, int x, int y) {
-  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!image) return ~0ul;
-  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-  XDestroyImage(image);
-  return pixel;
-}
 
 // Plays "k" kNotes times through the X server as a user would, and watches
 // its box turn black on the screen; Esc at the end.
