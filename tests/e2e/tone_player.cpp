@@ -2,9 +2,12 @@
 //
 // Plays each frequency for 200 ms of real time through the real speaker,
 // with 60 ms of silence between, the way the note player does: change,
-// wait, change. Prints one line per tone, "HZ DIVISOR ON_NS", where ON_NS is
-// how long the tone was on by the host's steady clock, measured around the
-// same calls the speaker stamps. Exit status 2 for bad arguments.
+// wait, change. Prints one line per tone, "HZ DIVISOR SHORTEST_NS
+// LONGEST_NS": how long the tone was on by the host's steady clock, from
+// stamps taken just before and just after each of the two calls the speaker
+// stamps inside, so a loaded machine taking the processor between a stamp
+// of ours and the speaker's cannot blame the speaker. Exit status 2 for bad
+// arguments.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -25,21 +28,24 @@ int main(int argc, char** argv) {
   using namespace std::chrono_literals;
   auto speaker = std::make_unique<zodaruv::SdlSpeaker>();
   std::this_thread::sleep_for(300ms);  // the program's first note comes long after start
-  std::vector<std::int64_t> on_ns;
+  std::vector<std::int64_t> shortest_ns, longest_ns;
   for (unsigned hz : frequencies) {
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t on = zodaruv::HostClockNs();
     speaker->Set(zodaruv::kTimerClockHz / hz);
+    const std::int64_t on_done = zodaruv::HostClockNs();
     std::this_thread::sleep_until(start + 200ms);
     const std::int64_t off = zodaruv::HostClockNs();
     speaker->Set(0);
-    on_ns.push_back(off - on);
+    const std::int64_t off_done = zodaruv::HostClockNs();
+    shortest_ns.push_back(off - on_done);
+    longest_ns.push_back(off_done - on);
     std::this_thread::sleep_until(start + 260ms);
   }
   std::this_thread::sleep_for(100ms);
   speaker.reset();  // closes the device, which flushes its output
   for (std::size_t i = 0; i < frequencies.size(); ++i)
-    std::printf("%u %u %lld\n", frequencies[i], zodaruv::kTimerClockHz / frequencies[i],
-                static_cast<long long>(on_ns[i]));
+    std::printf("%u %u %lld %lld\n", frequencies[i], zodaruv::kTimerClockHz / frequencies[i],
+                static_cast<long long>(shortest_ns[i]), static_cast<long long>(longest_ns[i]));
   return 0;
 }

@@ -11,11 +11,13 @@
 namespace zodaruv {
 namespace {
 
-// One request of the server's: 1 ms. The server holds at most three, so a
-// sample written is heard 2-3 ms later, and a wake-up of ours can come
-// about 2 ms late before the server finds the stream empty.
+// One request of the server's: 1 ms. At the smallest the server holds three,
+// so a sample written is heard 2-3 ms later, and a wake-up of ours can come
+// about 2 ms late before the server finds the stream empty. The stream
+// starts at twice that and comes down after a quiet spell.
 constexpr int kRequestFrames = 48;
 constexpr int kBufferFrames = 3 * kRequestFrames;
+constexpr int kStartingBufferFrames = 2 * kBufferFrames;
 // A server or machine that cannot keep to that finds the stream empty now
 // and then; the buffer grows, up to this.
 constexpr int kLargestBufferFrames = 64 * kRequestFrames;
@@ -82,7 +84,7 @@ bool PulseAudioOutput::OpenStream() {
   const std::uint32_t frame = sizeof(float);
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = kBufferFrames * frame;
+  attr.tlength = kStartingBufferFrames * frame;
   attr.prebuf = static_cast<std::uint32_t>(-1);
   attr.minreq = kRequestFrames * frame;
   attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -100,10 +102,10 @@ bool PulseAudioOutput::OpenStream() {
   frames_per_request_ = granted ? static_cast<int>(granted->minreq / frame) : kRequestFrames;
   // Sizes asked for, in the server's terms; it grants a little less of a
   // small buffer, and more where it cannot run one that small.
-  const int granted_frames = granted ? static_cast<int>(granted->tlength / frame) : kBufferFrames;
-  const int smallest = std::max(kBufferFrames, granted_frames);
-  buffer_.emplace(smallest, std::max(smallest, kLargestBufferFrames));
-  buffer_frames_.store(smallest, std::memory_order_relaxed);
+  const int granted_frames = granted ? static_cast<int>(granted->tlength / frame) : kStartingBufferFrames;
+  const int smallest = granted_frames > kStartingBufferFrames ? granted_frames : kBufferFrames;
+  buffer_.emplace(smallest, std::max(smallest, kLargestBufferFrames), kStartingBufferFrames);
+  buffer_frames_.store(buffer_->Frames(), std::memory_order_relaxed);
   steady_request_ = SteadyRequest(frames_per_request_);
   corked_ = true;
   source_.Start(kRate, frames_per_request_);

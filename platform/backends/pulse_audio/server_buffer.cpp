@@ -4,8 +4,10 @@
 
 namespace zodaruv {
 
-ServerBuffer::ServerBuffer(int smallest_frames, int largest_frames)
-    : floor_(smallest_frames), largest_(std::max(largest_frames, smallest_frames)), frames_(smallest_frames) {}
+ServerBuffer::ServerBuffer(int smallest_frames, int largest_frames, int starting_frames)
+    : floor_(smallest_frames),
+      largest_(std::max(largest_frames, smallest_frames)),
+      frames_(std::clamp(starting_frames, smallest_frames, largest_)) {}
 
 bool ServerBuffer::RanEmpty(std::int64_t now_ns) {
   started_ = true;

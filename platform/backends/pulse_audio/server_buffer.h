@@ -1,11 +1,12 @@
 // How much of the speaker's stream waits at the server: as little as the
-// server and the machine keep up with. Each time the server finds the stream
-// empty the buffer doubles, once per stall: the empties that follow at once
-// come before the larger size can take effect. After a quiet spell it
-// halves again, so one
-// hiccup (a page fault, a burst of load) does not cost latency for the rest
-// of the run; a size that runs empty again soon after being given back is
-// not tried again, so a machine that cannot hold it settles above it.
+// server and the machine keep up with. It starts above the smallest, since
+// an idle machine can wake the server's and our threads late now and then,
+// and halves after each quiet spell. Each time the server finds the stream
+// empty it doubles, once per stall: the empties that follow at once come
+// before the larger size can take effect. So one hiccup (a page fault, a
+// burst of load) does not cost latency for the rest of the run, and a size
+// that runs empty again soon after being given back is not tried again: a
+// machine that cannot hold it settles above it.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class ServerBuffer {
   // Empties this soon after the buffer grew are the same stall.
   static constexpr std::int64_t kSettleNs = 250'000'000;
 
-  ServerBuffer(int smallest_frames, int largest_frames);
+  ServerBuffer(int smallest_frames, int largest_frames, int starting_frames);
 
   int Frames() const { return frames_; }
   // The server found the stream empty at `now_ns`. True if the size changed.

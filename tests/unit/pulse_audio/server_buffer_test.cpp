@@ -19,13 +19,14 @@ struct Event {
 struct Case {
   const char* name;
   std::vector<Event> events;
+  int starting_frames = 144;
 };
 
 class ServerBufferTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ServerBufferTest, FollowsWhatTheServerKeepsUpWith) {
-  ServerBuffer buffer(144, 1152);
-  ASSERT_EQ(buffer.Frames(), 144);
+  ServerBuffer buffer(144, 1152, GetParam().starting_frames);
+  ASSERT_EQ(buffer.Frames(), GetParam().starting_frames);
   for (const Event& e : GetParam().events) {
     const int before = buffer.Frames();
     const bool changed = e.ran_empty ? buffer.RanEmpty(e.at_ns) : buffer.PlayedOn(e.at_ns);
@@ -40,6 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SteadyServerKeepsTheSmallest", {{0, false, 144}, {10 * kQuiet, false, 144}}},
         Case{"GrowsOnEachEmptyUpToTheLargest",
              {{1 * kS, true, 288}, {2 * kS, true, 576}, {3 * kS, true, 1152}, {4 * kS, true, 1152}}},
+        Case{"StartsAboveTheSmallestAndHalvesAfterAQuietSpell",
+             {{0, false, 288}, {kQuiet - 1, false, 288}, {kQuiet, false, 144}, {3 * kQuiet, false, 144}},
+             288},
+        Case{"AStartThatRunsEmptyGrowsFromThere", {{kS, true, 576}, {kS + kQuiet, false, 288}}, 288},
         Case{"EmptiesOfOneStallGrowItOnce",
              {{1 * kS, true, 288},
               {1 * kS + 10'000'000, true, 288},
