@@ -45,17 +45,9 @@ pulse_start() {
   else
     pulse_lib_start_pulseaudio || return 1
   fi
-  local deadline=$((SECONDS + 20))
   # Ready once the sink is the default: under PipeWire the session manager
   # makes it so, and links no stream until it runs.
-  until pactl info 2>/dev/null | grep -qx "Default Sink: $PULSE_LIB_SINK"; do
-    if ! pulse_lib_running || [ "$SECONDS" -ge "$deadline" ]; then
-      echo "The $kind sound server did not start:" >&2
-      cat "$PULSE_LIB_DIR"/*.log >&2
-      return 1
-    fi
-    sleep 0.05
-  done
+  pulse_lib_until "The $kind sound server" pulse_lib_sink_is_default || return 1
   # The servers' other threads real-time too where we may (as root): on a
   # busy machine the thread that passes the sink's requests on otherwise
   # comes late enough to leave a small-buffered stream empty. PipeWire's
@@ -77,15 +69,7 @@ pulse_lib_start_pulseaudio() {
     -L "module-native-protocol-unix socket=$PULSE_LIB_DIR/runtime/native auth-anonymous=1" \
     </dev/null >"$PULSE_LIB_DIR/daemon.log" 2>&1 &
   PULSE_LIB_PIDS=($!)
-  local deadline=$((SECONDS + 20))
-  until pactl info >/dev/null 2>&1; do
-    if ! pulse_lib_running || [ "$SECONDS" -ge "$deadline" ]; then
-      echo "PulseAudio did not start:" >&2
-      cat "$PULSE_LIB_DIR/daemon.log" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
+  pulse_lib_until PulseAudio pactl info || return 1
   pactl set-default-sink "$PULSE_LIB_SINK" >/dev/null
 }
 
@@ -112,15 +96,7 @@ pulse_lib_start_pipewire() {
     XDG_STATE_HOME="$PULSE_LIB_DIR/state" XDG_CONFIG_HOME="$PULSE_LIB_DIR/home/.config")
   "${env[@]}" PIPEWIRE_CONFIG_DIR="$conf" pipewire </dev/null >"$PULSE_LIB_DIR/pipewire.log" 2>&1 &
   PULSE_LIB_PIDS=($!)
-  local deadline=$((SECONDS + 20))
-  until [ -S "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0" ]; do
-    if ! pulse_lib_running || [ "$SECONDS" -ge "$deadline" ]; then
-      echo "PipeWire did not start:" >&2
-      cat "$PULSE_LIB_DIR/pipewire.log" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
+  pulse_lib_until PipeWire test -S "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0" || return 1
   "${env[@]}" PIPEWIRE_CONFIG_DIR="$conf" pipewire-pulse \
     </dev/null >"$PULSE_LIB_DIR/pipewire-pulse.log" 2>&1 &
   PULSE_LIB_PIDS+=($!)
@@ -128,6 +104,24 @@ pulse_lib_start_pipewire() {
     </dev/null >"$PULSE_LIB_DIR/wireplumber.log" 2>&1 &
   PULSE_LIB_PIDS+=($!)
 }
+
+# pulse_lib_until NAME COMMAND...: waits up to 20 s for COMMAND to succeed
+# while the server runs; otherwise says NAME did not start, with its logs.
+pulse_lib_until() {
+  local name=$1
+  shift
+  local deadline=$((SECONDS + 20))
+  until "$@" >/dev/null 2>&1; do
+    if ! pulse_lib_running || [ "$SECONDS" -ge "$deadline" ]; then
+      echo "$name did not start:" >&2
+      cat "$PULSE_LIB_DIR"/*.log >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+pulse_lib_sink_is_default() { pactl info 2>/dev/null | grep -qx "Default Sink: $PULSE_LIB_SINK"; }
 
 # Every process of the server still runs.
 pulse_lib_running() {
