@@ -13,7 +13,11 @@ tmux_cmd() { tmux -L "$TMUX_LIB_SOCKET" -f "$TMUX_LIB_DIR/tmux.conf" "$@"; }
 tmux_start() {
   local columns=$1 rows=$2 command=$3
   TMUX_LIB_DIR=$(mktemp -d)
-  TMUX_LIB_SOCKET="e2e-$$-$RANDOM"
+  # Unique to this very shell: subshells run side by side share $$, and
+  # one pane after another in the same shell must not meet a server that
+  # has not yet gone.
+  TMUX_LIB_STARTS=$((${TMUX_LIB_STARTS:-0} + 1))
+  TMUX_LIB_SOCKET="e2e-$BASHPID-$TMUX_LIB_STARTS-$RANDOM"
   cat >"$TMUX_LIB_DIR/tmux.conf" <<'CONF'
 set -g status off
 set -g remain-on-exit on
