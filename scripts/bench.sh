@@ -14,15 +14,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || e
 cmake --build "$build" -j 8 >/dev/null || exit 1
 build=$(cd "$build" && pwd)
 work=$(mktemp -d)
-loaders=()
-stop_load() {
-  [ ${#loaders[@]} -gt 0 ] || return 0
-  kill "${loaders[@]}" 2>/dev/null
-  wait "${loaders[@]}" 2>/dev/null
-  loaders=()
-}
-start_load() { for _ in $(seq "$(nproc)"); do (while :; do :; done) </dev/null & loaders+=($!); done; }
-trap 'stop_load; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
+. "$root/tests/support/busy_lib.sh"
 . "$root/tests/support/x11_lib.sh"
 . "$root/tests/support/pulse_lib.sh"
 x11_start 1280x1024 || exit 1
@@ -115,11 +108,11 @@ server_figures() {
   raw "${n}_piano" -- "$build/piano_sound_figures" ours 100 0.5 300
   raw "${n}_piano_naive" -- "$build/piano_sound_figures" naive 100 0.5 300
   echo "${n}_load_at_start $(loadavg | cut -d' ' -f1)" | keep run ""
-  start_load
+  busy_start
   raw "${n}_load_set" -- "$build/server_figures" speaker 1000 60 30
   raw "${n}_load_sdl256" -- env SDL_AUDIODRIVER=pulseaudio "$build/server_figures" speaker 300 60 30
   raw "${n}_load_piano" -- "$build/piano_sound_figures" ours 1000 0.25 100
-  stop_load
+  busy_stop
 }
 echo "## Through PulseAudio (null sink, 48 kHz, monitor recorded)"
 server_figures pulse
@@ -144,9 +137,9 @@ echo "## The whole piano on SDL's disk driver, notes judged in the written file"
 raw disk_piano -- disk piano "$build/piano_sound_figures" disk 100 0.5 300 "$work/disk.piano.raw"
 raw disk_idle -- disk idle "$build/server_figures" idle 10
 echo "disk_load_at_start $(loadavg | cut -d' ' -f1)" | keep run ""
-start_load
+busy_start
 raw disk_load_piano -- disk load "$build/piano_sound_figures" disk 1000 0.25 100 "$work/disk.load.raw"
-stop_load
+busy_stop
 echo
 
 # ---- The table -------------------------------------------------------

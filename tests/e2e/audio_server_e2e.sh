@@ -9,10 +9,17 @@
 # as a tone cut in two and fails the count. With LATENCY_MS the client
 # library is made to ask for that much latency, as a user's setting or a
 # server that cannot run small buffers would: the speaker must play the same.
+# Every core is kept busy meanwhile, as on a loaded desktop, which is also
+# what keeps a virtual machine's idle processors from halting: an idle
+# virtual processor here can take up to 6 ms to take the interrupt that
+# wakes the server's thread or ours (seen in the scheduler's trace), which
+# empties a 3 ms stream whatever the client does; a real processor wakes
+# in well under a millisecond.
 set -euo pipefail
 player=$1 analyse=$2 server=${3:-pulseaudio} latency_ms=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/pulse_lib.sh"
+. "$here/../support/busy_lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pulse_start "$server"
@@ -20,7 +27,9 @@ pulse_start "$server"
 frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 105 115
              150 160 170 180 190 200 210 220 230 240 250 260)
 pulse_record "$work/out.raw"
+busy_start
 env -u SDL_AUDIODRIVER ${latency_ms:+PULSE_LATENCY_MSEC=$latency_ms} "$player" "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
+busy_stop
 pulse_stop_recording
 if [ -s "$work/stderr.txt" ]; then
   echo "FAIL: the speaker wrote to stderr:"; cat "$work/stderr.txt"; exit 1

@@ -17,6 +17,7 @@ scenario=$2
 here=$(dirname "$(realpath "$0")")
 source "$here/../support/tmux_lib.sh"
 source "$here/../support/x11_lib.sh"
+source "$here/../support/busy_lib.sh"
 faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 work=$(mktemp -d)
 
@@ -209,7 +210,6 @@ one_run() {
 }
 
 cleanup() {
-  [ -n "${load_pids:-}" ] && kill $load_pids 2>/dev/null
   if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -219,11 +219,7 @@ parallel=${4:-1}
 if [ "$runs" -gt 1 ]; then
   # Every core busy, so that the program's threads are preempted at any
   # moment, as on a loaded desktop.
-  load_pids=""
-  for _ in $(seq "$(nproc)"); do
-    nice -n 5 bash -c 'while :; do :; done' &
-    load_pids+=" $!"
-  done
+  busy_start 5
 fi
 failed=0
 for ((first = 1; first <= runs; first += parallel)); do
