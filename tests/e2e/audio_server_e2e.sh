@@ -9,12 +9,16 @@
 # as a tone cut in two and fails the count. With LATENCY_MS the client
 # library is made to ask for that much latency, as a user's setting or a
 # server that cannot run small buffers would: the speaker must play the same.
-# Every core is kept busy meanwhile, as on a loaded desktop, which is also
-# what keeps a virtual machine's idle processors from halting: an idle
-# virtual processor here can take up to 6 ms to take the interrupt that
-# wakes the server's thread or ours (seen in the scheduler's trace), which
-# empties a 3 ms stream whatever the client does; a real processor wakes
-# in well under a millisecond.
+# Every core is kept busy meanwhile, as on a loaded desktop.
+# This virtual machine can stall a thread for several milliseconds however
+# it is scheduled (an idle virtual processor has taken up to 6 ms to take
+# the interrupt that wakes the server's thread or ours, seen in the
+# scheduler's trace; a busy one can lose its real processor to the host),
+# which empties a 3 ms stream whatever the client does. So a run whose notes
+# came out wrong while the server itself reported finding the stream empty
+# is played again, up to three runs in all; wrong notes in a run the server
+# found no fault with fail at once.
+# How often it happens is the benchmark's figure, not this test's.
 set -euo pipefail
 player=$1 analyse=$2 server=${3:-pulseaudio} latency_ms=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,15 +30,28 @@ pulse_start "$server"
 
 frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 105 115
              150 160 170 180 190 200 210 220 230 240 250 260)
-pulse_record "$work/out.raw"
-busy_start
-env -u SDL_AUDIODRIVER ${latency_ms:+PULSE_LATENCY_MSEC=$latency_ms} "$player" "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
-busy_stop
-pulse_stop_recording
-if [ -s "$work/stderr.txt" ]; then
-  echo "FAIL: the speaker wrote to stderr:"; cat "$work/stderr.txt"; exit 1
-fi
-"$analyse" "$work/out.raw" 48000 f32 >"$work/tones.txt"
-
-paste -d' ' "$work/played.txt" "$work/tones.txt" |
-  awk -v want="${#frequencies[@]}" -f "$here/../support/played_tones.awk"
+for run in 1 2 3; do
+  pulse_record "$work/out.raw"
+  busy_start
+  env -u SDL_AUDIODRIVER ${latency_ms:+PULSE_LATENCY_MSEC=$latency_ms} "$player" --empties "$work/empties" \
+    "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
+  busy_stop
+  pulse_stop_recording
+  if [ -s "$work/stderr.txt" ]; then
+    echo "FAIL: the speaker wrote to stderr:"; cat "$work/stderr.txt"; exit 1
+  fi
+  "$analyse" "$work/out.raw" 48000 f32 >"$work/tones.txt"
+  if paste -d' ' "$work/played.txt" "$work/tones.txt" |
+    awk -v want="${#frequencies[@]}" -f "$here/../support/played_tones.awk" >"$work/report"; then
+    cat "$work/report"
+    exit 0
+  fi
+  empties=$(cat "$work/empties")
+  if [ "$empties" -eq 0 ] || [ "$run" -eq 3 ]; then
+    cat "$work/report"
+    echo "(the server found the stream empty $empties times in this run)"
+    exit 1
+  fi
+  echo "run $run: the server found the stream empty $empties times and notes came out cut; playing again"
+  grep -B1 -m 2 FAIL "$work/report"
+done

@@ -1,4 +1,4 @@
-// audio_tone_player HZ...
+// audio_tone_player [--empties FILE] HZ...
 //
 // Plays each frequency for 200 ms of real time through the real speaker,
 // with 60 ms of silence between, the way the note player does: change,
@@ -6,10 +6,12 @@
 // LONGEST_NS": how long the tone was on by the host's steady clock, from
 // stamps taken just before and just after each of the two calls the speaker
 // stamps inside, so a loaded machine taking the processor between a stamp
-// of ours and the speaker's cannot blame the speaker. Exit status 2 for bad
-// arguments.
+// of ours and the speaker's cannot blame the speaker. With --empties, FILE
+// gets how often the sound server found the speaker's stream empty (0 off
+// a server). Exit status 2 for bad arguments.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +22,13 @@
 
 int main(int argc, char** argv) {
   std::vector<unsigned> frequencies;
-  for (int i = 1; i < argc; ++i) {
+  const char* empties_file = nullptr;
+  int first = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--empties") == 0) {
+    empties_file = argv[2];
+    first = 3;
+  }
+  for (int i = first; i < argc; ++i) {
     const unsigned long hz = std::stoul(argv[i]);
     if (hz < 19 || hz > 65535) return 2;
     frequencies.push_back(static_cast<unsigned>(hz));
@@ -43,6 +51,13 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(start + 260ms);
   }
   std::this_thread::sleep_for(100ms);
+  if (empties_file) {
+    const zodaruv::PulseAudioOutput* stream = speaker->ServerStream();
+    FILE* file = std::fopen(empties_file, "w");
+    if (!file) return 2;
+    std::fprintf(file, "%d\n", stream ? stream->Underflows() : 0);
+    std::fclose(file);
+  }
   speaker.reset();  // closes the device, which flushes its output
   for (std::size_t i = 0; i < frequencies.size(); ++i)
     std::printf("%u %u %lld %lld\n", frequencies[i], zodaruv::kTimerClockHz / frequencies[i],
