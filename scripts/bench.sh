@@ -107,6 +107,10 @@ server_figures() {
   raw "${n}_idle_naive" -- "$build/server_figures" naive_idle 10
   raw "${n}_piano" -- "$build/piano_sound_figures" ours 100 0.5 300
   raw "${n}_piano_naive" -- "$build/piano_sound_figures" naive 100 0.5 300
+  # The speaker alone again, under the scheduler's trace: how late the
+  # server's threads and ours ran once woken, beside the empties.
+  raw "${n}_wake" -- "$root/bench/audio/wake_delays.sh" "${PULSE_LIB_PIDS[@]}" -- \
+    "$build/server_figures" speaker 100 200 100
   echo "${n}_load_at_start $(loadavg | cut -d' ' -f1)" | keep run ""
   busy_start
   raw "${n}_load_set" -- "$build/server_figures" speaker 1000 60 30
@@ -199,6 +203,10 @@ server_rows() {
     ${n}_set.notes_cut_or_wrong_per_1000 ${n}_sdl256.notes_cut_or_wrong_per_1000 "SDL's driver, 256 frames"
   compare "the same, every core loaded" ${n}_load_set.notes_cut_or_wrong_per_1000 \
     ${n}_load_sdl256.notes_cut_or_wrong_per_1000 "SDL's driver, 256 frames"
+  row "the speaker alone again, under the scheduler's trace: empties / notes cut or wrong per 1,000" \
+    "$(get ${n}_wake.server_ran_empty) / $(get ${n}_wake.notes_cut_or_wrong_per_1000)" - -
+  row "the same: wake-ups of the server's and the speaker's threads that ran more than 1 / 2 ms late, of all, and the latest (ms)" \
+    "$(get ${n}_wake.wakes_later_than_1ms) / $(get ${n}_wake.wakes_later_than_2ms) of $(get ${n}_wake.wakes), latest $(get ${n}_wake.wake_latest_ms)" - -
   compare "the speaker alone, idle after a note (% of a core, whole process)" ${n}_idle.idle_cpu_percent \
     ${n}_idle_naive.idle_cpu_percent "SDL's default buffer, never resting"
   compare "the same" ${n}_idle.idle_cpu_percent ${n}_idle_sdl256.idle_cpu_percent "SDL's driver, 256 frames"
