@@ -19,8 +19,8 @@ class AudioSource {
   // The stream ran again after resting; the host time of its samples jumped.
   virtual void Resume() {}
   // On the device's thread: it has come to ask for `device_frames` at once,
-  // more than Start said (a server whose period is longer than the request
-  // it granted).
+  // other than Start said (a server whose period is longer than the request
+  // it granted, or back to it after a larger buffer).
   virtual void CoverDeviceFrames(int /*device_frames*/) {}
 };
 

@@ -27,9 +27,7 @@ ToneRenderer::ToneRenderer(int sample_rate, int device_frames, ToneQueue& queue)
 
 double ToneRenderer::LatencySamples() const { return lead_ + clock_.ExtraLead() + kStepHalfWidth; }
 
-void ToneRenderer::CoverDeviceFrames(int device_frames) {
-  wanted_lead_ = std::max(wanted_lead_, Lead(rate_, device_frames));
-}
+void ToneRenderer::CoverDeviceFrames(int device_frames) { wanted_lead_ = Lead(rate_, device_frames); }
 
 RenderReport ToneRenderer::Render(float* out, int frames, std::int64_t now_ns) {
   RenderReport report;

@@ -35,9 +35,9 @@ class ToneRenderer {
   // The stream stopped and ran on: the next buffer starts a new line from
   // the stream to the host clock.
   void Resume() { clock_ = StreamClock(rate_); }
-  // The device asks for more at once than the latency covers: it grows to
-  // cover `device_frames`, from the next silence on, so that no sounding
-  // note changes its length.
+  // The device has come to ask for `device_frames` at once, more or less
+  // than the latency covers: it covers that, from the next silence on, so
+  // that no sounding note changes its length.
   void CoverDeviceFrames(int device_frames);
 
  private:

@@ -163,6 +163,9 @@ void PulseAudioOutput::ResizeBuffer() {
   attr.tlength = static_cast<std::uint32_t>(buffer_->Frames() * sizeof(float));
   attr.prebuf = static_cast<std::uint32_t>(-1);
   if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr)) pa_operation_unref(op);
+  // A larger buffer made the server ask for more at once; the smaller one
+  // gives that back.
+  if (buffer_->Frames() < buffer_frames_.load(std::memory_order_relaxed)) steady_request_.BufferShrank();
   buffer_frames_.store(buffer_->Frames(), std::memory_order_relaxed);
 }
 

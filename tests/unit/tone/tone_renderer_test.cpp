@@ -127,32 +127,42 @@ TEST(StreamRest, ANoteAfterARestIsPlacedFromTheResumedStream) {
 }
 
 // A server may come to ask for more at once than the request it granted
-// (PipeWire's service asks for whole quanta of its graph). Told so in the
+// (PipeWire's service asks for whole quanta of its graph), or for less again
+// (PulseAudio, once the stream's buffer is made smaller). Told so in the
 // middle of a note, the renderer keeps that note's length and places the
-// next one with a latency that covers the larger requests: none late, its
+// next one with a latency that covers the new requests: none late, its
 // length and its onset after its stamp exact.
-TEST(GrowingDevice, TheLeadGrowsAtTheNextSilence) {
-  constexpr int kGranted = 48, kAsked = 256;
+struct LeadChange {
+  std::string name;
+  int started;  // frames the renderer was started with
+  int before;   // frames asked for until the first note ends
+  int covered;  // what it is then told to cover
+  int after;    // frames asked for after
+};
+
+class ChangingDevice : public ::testing::TestWithParam<LeadChange> {};
+
+TEST_P(ChangingDevice, TheLeadChangesAtTheNextSilence) {
+  const LeadChange& c = GetParam();
   const std::int64_t t0 = 3'000'000'007;
   ToneQueue queue;
-  ToneRenderer renderer(kRate, kGranted, queue);
+  ToneRenderer renderer(kRate, c.started, queue);
   const std::vector<Note> notes = {
       {t0 + 100'000'013, t0 + 300'000'101, kTimerClockHz / 330},
       {t0 + 400'000'577, t0 + 600'200'009, kTimerClockHz / 196},
   };
   std::vector<ToneChange> changes;
   for (const Note& n : notes) changes.push_back({n.on_ns, n.divisor}), changes.push_back({n.off_ns, 0});
-  const std::int64_t grow_at = t0 + 200'000'000;
+  const std::int64_t told_at = t0 + 200'000'000;
   std::vector<float> out;
   std::vector<double> latency;  // as each note's onset was placed
   std::size_t pushed = 0;
   int late = 0;
-  bool grown = false;
+  bool told = false;
   std::int64_t now = t0;
   while (static_cast<long>(out.size()) < kRate * 3 / 4) {
-    // Granted-size requests until the first note ends, then the larger ones.
-    const int frames = now < notes[0].off_ns + 20'000'000 ? kGranted : kAsked;
-    if (!grown && now >= grow_at) renderer.CoverDeviceFrames(kAsked), grown = true;
+    const int frames = now < notes[0].off_ns + 20'000'000 ? c.before : c.after;
+    if (!told && now >= told_at) renderer.CoverDeviceFrames(c.covered), told = true;
     while (pushed < changes.size() && changes[pushed].at_ns <= now) {
       if (pushed % 2 == 0) latency.push_back(0);
       queue.Push(changes[pushed++]);
@@ -169,12 +179,18 @@ TEST(GrowingDevice, TheLeadGrowsAtTheNextSilence) {
   const auto tones = FindTones(out, kRate);
   ASSERT_EQ(tones.size(), notes.size());
   ASSERT_EQ(latency.size(), notes.size());
-  EXPECT_GE(latency[1] - latency[0], kAsked - kGranted);
+  // The lead moves by what is covered, give or take what the clock adds.
+  EXPECT_NEAR(latency[1] - latency[0], c.covered - c.started, 2.0);
   for (std::size_t i = 0; i < notes.size(); ++i) {
     EXPECT_NEAR(tones[i].onset, (notes[i].on_ns - t0) * 1e-9 * kRate + latency[i], 0.5) << "note " << i;
     EXPECT_NEAR(tones[i].length, (notes[i].off_ns - notes[i].on_ns) * 1e-9 * kRate, 0.5) << "note " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, ChangingDevice,
+                         ::testing::Values(LeadChange{"grows_to_a_longer_quantum", 48, 48, 256, 256},
+                                           LeadChange{"comes_back_after_a_larger_buffer", 96, 96, 48, 48}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zodaruv
