@@ -152,8 +152,8 @@ pulse_record() {
 pulse_stop_recording() {
   [ -n "$PULSE_LIB_RECORDER" ] || return 0
   sleep 0.2
-  kill -INT "$PULSE_LIB_RECORDER" 2>/dev/null
-  wait "$PULSE_LIB_RECORDER" 2>/dev/null
+  kill -INT "$PULSE_LIB_RECORDER" 2>/dev/null || true
+  wait "$PULSE_LIB_RECORDER" 2>/dev/null || true
   PULSE_LIB_RECORDER=""
 }
 
@@ -163,8 +163,8 @@ pulse_cleanup() {
   # The session manager and the service first: each would complain of the
   # daemon going before it.
   for ((pid = ${#PULSE_LIB_PIDS[@]} - 1; pid >= 0; pid--)); do
-    kill "${PULSE_LIB_PIDS[pid]}" 2>/dev/null
-    wait "${PULSE_LIB_PIDS[pid]}" 2>/dev/null
+    kill "${PULSE_LIB_PIDS[pid]}" 2>/dev/null || true
+    wait "${PULSE_LIB_PIDS[pid]}" 2>/dev/null || true
   done
   [ -n "$PULSE_LIB_DIR" ] && rm -rf "$PULSE_LIB_DIR"
   PULSE_LIB_PIDS=()

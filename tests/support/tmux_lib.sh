@@ -30,7 +30,7 @@ CONF
 }
 
 tmux_cleanup() {
-  [ -n "$TMUX_LIB_SOCKET" ] && tmux_cmd kill-server 2>/dev/null
+  [ -n "$TMUX_LIB_SOCKET" ] && { tmux_cmd kill-server 2>/dev/null || true; }
   [ -n "$TMUX_LIB_DIR" ] && rm -rf "$TMUX_LIB_DIR"
   TMUX_LIB_SOCKET=""
   TMUX_LIB_DIR=""

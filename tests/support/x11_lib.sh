@@ -35,8 +35,8 @@ x11_start() {
 
 x11_cleanup() {
   if [ -n "$X11_LIB_PID" ]; then
-    kill "$X11_LIB_PID" 2>/dev/null
-    wait "$X11_LIB_PID" 2>/dev/null
+    kill "$X11_LIB_PID" 2>/dev/null || true
+    wait "$X11_LIB_PID" 2>/dev/null || true
   fi
   [ -n "$X11_LIB_DIR" ] && rm -rf "$X11_LIB_DIR"
   X11_LIB_PID=""
