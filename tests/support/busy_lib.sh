@@ -2,15 +2,15 @@
 # busy_start [NICE]: one spinning process per core, at NICE (0 unless given);
 # stopped by busy_stop, or on exit. Several starts stack up; one stop ends
 # them all.
+. "$(dirname "${BASH_SOURCE[0]}")/exit_trap_lib.sh"
+
 BUSY_LIB_PIDS=()
 BUSY_LIB_TRAPPED=
 
 busy_start() {
   local nice=${1:-0} _
   if [ -z "$BUSY_LIB_TRAPPED" ]; then
-    local previous
-    previous=$(trap -p EXIT | sed -E "s/^trap -- '(.*)' EXIT$/\1/")
-    trap "busy_stop; $previous" EXIT
+    exit_trap_first busy_stop
     BUSY_LIB_TRAPPED=1
   fi
   for _ in $(seq "$(nproc)"); do

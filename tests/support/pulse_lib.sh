@@ -7,6 +7,8 @@
 # pulse_start chains its cleanup in front of the EXIT trap already set, like
 # x11_start (tests/support/x11_lib.sh).
 
+. "$(dirname "${BASH_SOURCE[0]}")/exit_trap_lib.sh"
+
 PULSE_LIB_PIDS=()
 PULSE_LIB_DIR=""
 PULSE_LIB_RECORDER=""
@@ -28,9 +30,7 @@ pulse_start() {
     *) echo "pulse_start: no such server: $kind" >&2; return 2 ;;
   esac
   PULSE_LIB_DIR=$(mktemp -d)
-  local previous
-  previous=$(trap -p EXIT | sed -E "s/^trap -- '(.*)' EXIT$/\1/")
-  trap "pulse_cleanup; $previous" EXIT
+  exit_trap_first pulse_cleanup
   mkdir -p "$PULSE_LIB_DIR/runtime" "$PULSE_LIB_DIR/state" "$PULSE_LIB_DIR/home"
   export PULSE_RUNTIME_PATH="$PULSE_LIB_DIR/runtime"
   export PULSE_STATE_PATH="$PULSE_LIB_DIR/state"

@@ -7,6 +7,8 @@
 # call it after tmux_start (tests/e2e/tmux_lib.sh) when using both, or call
 # x11_cleanup yourself.
 
+. "$(dirname "${BASH_SOURCE[0]}")/exit_trap_lib.sh"
+
 X11_LIB_PID=""
 X11_LIB_DIR=""
 
@@ -15,9 +17,7 @@ X11_LIB_DIR=""
 x11_start() {
   local geometry=${1:-1280x1024}
   X11_LIB_DIR=$(mktemp -d)
-  local previous
-  previous=$(trap -p EXIT | sed -E "s/^trap -- '(.*)' EXIT$/\1/")
-  trap "x11_cleanup; $previous" EXIT
+  exit_trap_first x11_cleanup
   Xvfb -displayfd 9 -screen 0 "${geometry}x24" -nolisten tcp -noreset \
     9>"$X11_LIB_DIR/display" 2>"$X11_LIB_DIR/xvfb.log" </dev/null &
   X11_LIB_PID=$!

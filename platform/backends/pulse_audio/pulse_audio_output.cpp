@@ -131,7 +131,12 @@ void PulseAudioOutput::Run() {
         if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
       }
     }
-    if (!corked_ && buffer_->PlayedOn(HostClockNs())) ResizeBuffer();
+    if (!corked_ && buffer_->PlayedOn(HostClockNs())) {
+      // The larger buffer made the server ask for more at once; the smaller
+      // one gives that back.
+      steady_request_.BufferShrank();
+      ResizeBuffer();
+    }
     if (!corked_ && source_.Idle() && HostClockNs() - last_busy_ns_ > kRestAfterNs) {
       corked_ = true;
       if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
@@ -163,9 +168,6 @@ void PulseAudioOutput::ResizeBuffer() {
   attr.tlength = static_cast<std::uint32_t>(buffer_->Frames() * sizeof(float));
   attr.prebuf = static_cast<std::uint32_t>(-1);
   if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr)) pa_operation_unref(op);
-  // A larger buffer made the server ask for more at once; the smaller one
-  // gives that back.
-  if (buffer_->Frames() < buffer_frames_.load(std::memory_order_relaxed)) steady_request_.BufferShrank();
   buffer_frames_.store(buffer_->Frames(), std::memory_order_relaxed);
 }
 

@@ -23,9 +23,9 @@ class ServerBuffer {
   ServerBuffer(int smallest_frames, int largest_frames, int starting_frames);
 
   int Frames() const { return frames_; }
-  // The server found the stream empty at `now_ns`. True if the size changed.
+  // The server found the stream empty at `now_ns`. True if it grew.
   bool RanEmpty(std::int64_t now_ns);
-  // The stream played on at `now_ns`. True if the size changed.
+  // The stream played on at `now_ns`. True if it shrank.
   bool PlayedOn(std::int64_t now_ns);
 
  private:
