@@ -83,6 +83,7 @@ int Run(bool naive, int notes, int note_ms, int gap_ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   if (const PulseAudioOutput* stream = speaker ? speaker->ServerStream() : nullptr) {
     std::printf("server_ran_empty %d\n", stream->Underflows());
+    std::printf("changes_late %d\n", speaker->LateChanges());
     std::printf("server_buffer_at_end_ms %.2f\n", stream->BufferFrames() * 1000.0 / kRate);
   }
   speaker.reset();

@@ -5,6 +5,14 @@
 
 namespace zodaruv {
 
+// Samples that replace what was written to the output from stream sample
+// `from` on (counted from the first sample of Start).
+struct Rewritten {
+  std::int64_t from = 0;
+  const float* samples = nullptr;
+  int frames = 0;
+};
+
 class AudioSource {
  public:
   virtual ~AudioSource() = default;
@@ -16,12 +24,19 @@ class AudioSource {
   virtual void Fill(float* out, int frames, std::int64_t now_ns) = 0;
   // Nothing sounds and nothing is due: an output may rest its stream.
   virtual bool Idle() const { return false; }
-  // The stream ran again after resting; the host time of its samples jumped.
-  virtual void Resume() {}
+  // The stream runs again after resting, from host time `now_ns`.
+  virtual void Resume(std::int64_t /*now_ns*/) {}
   // On the device's thread: it has come to ask for `device_frames` at once,
   // other than Start said (a server whose period is longer than the request
   // it granted, or back to it after a larger buffer).
   virtual void CoverDeviceFrames(int /*device_frames*/) {}
+  // An output whose samples wait at a server that lets them be written over
+  // until it reads them, `queued_frames` behind what has been written once
+  // it has what it asked for. 0: no longer.
+  virtual void QueueAtServer(int /*queued_frames*/) {}
+  // On the device's thread, at any time between Fills: what of the samples
+  // written is to be written over, for the changes that have come since.
+  virtual Rewritten Rewrite(std::int64_t /*now_ns*/) { return {}; }
 };
 
 }  // namespace zodaruv

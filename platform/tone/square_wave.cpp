@@ -90,4 +90,45 @@ void SquareWave::Render(float* out, int frames) {
   }
 }
 
+void SquareWave::Save(State& state) const {
+  state.position_ = position_;
+  state.last_change_ = last_change_;
+  state.next_edge_ = next_edge_;
+  state.drawn_until_ = drawn_until_;
+  state.divisor_ = divisor_;
+  state.next_divisor_ = next_divisor_;
+  state.high_ = high_;
+  state.level_ = level_;
+  state.dc_ = dc_;
+  // Between blocks no step reaches further than one step's span ahead.
+  for (int i = 0; i < State::kLive; ++i) {
+    const std::size_t slot = (position_ + i) & (kRing - 1);
+    state.shape_[i] = shape_[slot];
+    state.settle_[i] = settle_[slot];
+  }
+}
+
+void SquareWave::Restore(const State& state) {
+  // What has been rendered since is already cleared; what is still drawn
+  // ahead is not the saved state's.
+  for (std::int64_t p = position_; p < drawn_until_; ++p) {
+    shape_[p & (kRing - 1)] = 0;
+    settle_[p & (kRing - 1)] = 0;
+  }
+  position_ = state.position_;
+  last_change_ = state.last_change_;
+  next_edge_ = state.next_edge_;
+  drawn_until_ = state.drawn_until_;
+  divisor_ = state.divisor_;
+  next_divisor_ = state.next_divisor_;
+  high_ = state.high_;
+  level_ = state.level_;
+  dc_ = state.dc_;
+  for (int i = 0; i < State::kLive; ++i) {
+    const std::size_t slot = (position_ + i) & (kRing - 1);
+    shape_[slot] = state.shape_[i];
+    settle_[slot] = state.settle_[i];
+  }
+}
+
 }  // namespace zodaruv

@@ -3,9 +3,11 @@
 // one thread; the audio callback owns it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/tone/band_limited_step.h"
 #include "platform/tone/dc_blocker.h"
 
 namespace zodaruv {
@@ -33,6 +35,30 @@ class SquareWave {
 
   std::int64_t Position() const { return position_; }
   bool Sounding() const { return divisor_ != 0; }
+
+  // Everything the samples from Position() on depend on, so a stretch that
+  // has been rendered can be rendered again with other changes. Saved
+  // between Render calls, before any change for the next block; small, since
+  // only the steps still being drawn are kept.
+  class State {
+   public:
+    std::int64_t Position() const { return position_; }
+
+   private:
+    friend class SquareWave;
+    static constexpr int kLive = kStepTaps + 1;
+    std::int64_t position_ = 0, last_change_ = 0, next_edge_ = 0, drawn_until_ = 0;
+    std::uint32_t divisor_ = 0, next_divisor_ = 0;
+    bool high_ = false;
+    int level_ = 0;
+    DcBlocker dc_{1};
+    std::array<double, kLive> shape_{};
+    std::array<std::int8_t, kLive> settle_{};
+  };
+  void Save(State& state) const;
+  // Back to a state saved from this wave at most kMaxBlock samples before
+  // Position().
+  void Restore(const State& state);
 
  private:
   // Positions are kept in integer units of 1/kTimerClockHz sample, so one

@@ -13,11 +13,13 @@
 # This virtual machine can stall a thread for several milliseconds however
 # it is scheduled (an idle virtual processor has taken up to 6 ms to take
 # the interrupt that wakes the server's thread or ours, seen in the
-# scheduler's trace; a busy one can lose its real processor to the host),
-# which empties a 3 ms stream whatever the client does. So a run whose notes
-# came out wrong while the server itself reported finding the stream empty
-# is played again, up to three runs in all; wrong notes in a run the server
-# found no fault with fail at once.
+# scheduler's trace; a busy one can lose its real processor to the host for
+# 10 ms). The stream's buffer is deep enough for that, but a change that
+# reaches the speaker's thread after its place sounds late, and a late stop
+# makes its note long. So a run whose notes came out wrong while the server
+# reported finding the stream empty, or the speaker reported a change late,
+# is played again, up to three runs in all; wrong notes in a run with
+# neither fail at once.
 # How often it happens is the benchmark's figure, not this test's.
 set -euo pipefail
 player=$1 analyse=$2 server=${3:-pulseaudio} latency_ms=${4:-}
@@ -33,7 +35,7 @@ frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 1
 for run in 1 2 3; do
   pulse_record "$work/out.raw"
   busy_start
-  env -u SDL_AUDIODRIVER ${latency_ms:+PULSE_LATENCY_MSEC=$latency_ms} "$player" --empties "$work/empties" \
+  env -u SDL_AUDIODRIVER ${latency_ms:+PULSE_LATENCY_MSEC=$latency_ms} "$player" --stalls "$work/stalls" \
     "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
   busy_stop
   pulse_stop_recording
@@ -46,12 +48,12 @@ for run in 1 2 3; do
     cat "$work/report"
     exit 0
   fi
-  empties=$(cat "$work/empties")
-  if [ "$empties" -eq 0 ] || [ "$run" -eq 3 ]; then
+  read -r empties late <"$work/stalls"
+  if [ $((empties + late)) -eq 0 ] || [ "$run" -eq 3 ]; then
     cat "$work/report"
-    echo "(the server found the stream empty $empties times in this run)"
+    echo "(the server found the stream empty $empties times and $late changes came late in this run)"
     exit 1
   fi
-  echo "run $run: the server found the stream empty $empties times and notes came out cut; playing again"
+  echo "run $run: the server found the stream empty $empties times, $late changes came late, and notes came out wrong; playing again"
   grep -B1 -m 2 FAIL "$work/report"
 done

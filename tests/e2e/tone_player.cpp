@@ -1,4 +1,4 @@
-// audio_tone_player [--empties FILE] HZ...
+// audio_tone_player [--stalls FILE] HZ...
 //
 // Plays each frequency for 200 ms of real time through the real speaker,
 // with 60 ms of silence between, the way the note player does: change,
@@ -6,9 +6,11 @@
 // LONGEST_NS": how long the tone was on by the host's steady clock, from
 // stamps taken just before and just after each of the two calls the speaker
 // stamps inside, so a loaded machine taking the processor between a stamp
-// of ours and the speaker's cannot blame the speaker. With --empties, FILE
-// gets how often the sound server found the speaker's stream empty (0 off
-// a server). Exit status 2 for bad arguments.
+// of ours and the speaker's cannot blame the speaker. With --stalls, FILE
+// gets "EMPTIES LATE": how often the sound server found the speaker's
+// stream empty (0 off a server), and how many changes reached the
+// speaker's thread after their place in the stream.
+// Exit status 2 for bad arguments.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,10 +24,10 @@
 
 int main(int argc, char** argv) {
   std::vector<unsigned> frequencies;
-  const char* empties_file = nullptr;
+  const char* stalls_file = nullptr;
   int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--empties") == 0) {
-    empties_file = argv[2];
+  if (argc > 2 && std::strcmp(argv[1], "--stalls") == 0) {
+    stalls_file = argv[2];
     first = 3;
   }
   for (int i = first; i < argc; ++i) {
@@ -51,11 +53,11 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(start + 260ms);
   }
   std::this_thread::sleep_for(100ms);
-  if (empties_file) {
+  if (stalls_file) {
     const zodaruv::PulseAudioOutput* stream = speaker->ServerStream();
-    FILE* file = std::fopen(empties_file, "w");
+    FILE* file = std::fopen(stalls_file, "w");
     if (!file) return 2;
-    std::fprintf(file, "%d\n", stream ? stream->Underflows() : 0);
+    std::fprintf(file, "%d %d\n", stream ? stream->Underflows() : 0, speaker->LateChanges());
     std::fclose(file);
   }
   speaker.reset();  // closes the device, which flushes its output

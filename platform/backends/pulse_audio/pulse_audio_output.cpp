@@ -11,13 +11,14 @@
 namespace zodaruv {
 namespace {
 
-// One request of the server's: 1 ms. At the smallest the server holds three,
-// so a sample written is heard 2-3 ms later, and a wake-up of ours can come
-// about 2 ms late before the server finds the stream empty. The stream
-// starts at twice that and comes down after a quiet spell.
+// One request of the server's: 1 ms, which is also all the sink reads ahead
+// of what it plays. What has been written waits behind that, 12 ms of it at
+// the least, deep enough for the server's and our threads to wake late by
+// several milliseconds without the stream running empty: a change is
+// written over what waits, just ahead of where the server reads, so the
+// depth delays no note.
 constexpr int kRequestFrames = 48;
-constexpr int kBufferFrames = 3 * kRequestFrames;
-constexpr int kStartingBufferFrames = 2 * kBufferFrames;
+constexpr int kBufferFrames = 12 * kRequestFrames;
 // A server or machine that cannot keep to that finds the stream empty now
 // and then; the buffer grows, up to this.
 constexpr int kLargestBufferFrames = 64 * kRequestFrames;
@@ -26,8 +27,9 @@ constexpr int kLargestBufferFrames = 64 * kRequestFrames;
 constexpr std::int64_t kRestAfterNs = 1'000'000'000;
 constexpr std::int64_t kConnectTimeoutUs = 500'000;
 
-// Real-time where the process may (root, or a real-time limit): the server
-// needs our data within a millisecond of asking, busy machine or not.
+// Real-time where the process may (root, or a real-time limit): a change
+// must be written over what waits within about a millisecond of coming,
+// busy machine or not.
 void MakeRealTime() {
   sched_param param{};
   param.sched_priority = 10;
@@ -84,13 +86,15 @@ bool PulseAudioOutput::OpenStream() {
   const std::uint32_t frame = sizeof(float);
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = kStartingBufferFrames * frame;
+  attr.tlength = kBufferFrames * frame;
   attr.prebuf = static_cast<std::uint32_t>(-1);
   attr.minreq = kRequestFrames * frame;
   attr.fragsize = static_cast<std::uint32_t>(-1);
   pa_stream_set_write_callback(stream_, &PulseAudioOutput::Write, this);
   pa_stream_set_underflow_callback(stream_, &PulseAudioOutput::Underflow, this);
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+  // Early requests: the sink's own latency is one request, not half the
+  // buffer.
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
   while (pa_stream_get_state(stream_) != PA_STREAM_READY) {
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || stop_.load(std::memory_order_acquire)) return false;
@@ -100,15 +104,16 @@ bool PulseAudioOutput::OpenStream() {
   // covers what it will really ask for at once.
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
   frames_per_request_ = granted ? static_cast<int>(granted->minreq / frame) : kRequestFrames;
-  // Sizes asked for, in the server's terms; it grants a little less of a
-  // small buffer, and more where it cannot run one that small.
-  const int granted_frames = granted ? static_cast<int>(granted->tlength / frame) : kStartingBufferFrames;
-  const int smallest = granted_frames > kStartingBufferFrames ? granted_frames : kBufferFrames;
-  buffer_.emplace(smallest, std::max(smallest, kLargestBufferFrames), kStartingBufferFrames);
-  buffer_frames_.store(buffer_->Frames(), std::memory_order_relaxed);
+  // The server grants a little less of a small buffer, and more where it
+  // cannot run one that small.
+  const int granted_frames = granted ? static_cast<int>(granted->tlength / frame) : kBufferFrames;
+  const int smallest = std::max(granted_frames, kBufferFrames);
+  buffer_.emplace(smallest, std::max(smallest, kLargestBufferFrames), smallest);
+  buffer_frames_.store(granted_frames, std::memory_order_relaxed);
   steady_request_ = SteadyRequest(frames_per_request_);
   corked_ = true;
   source_.Start(kRate, frames_per_request_);
+  source_.QueueAtServer(granted_frames);
   started_ = true;
   // What the server asked for while the stream was being set up.
   if (const std::size_t writable = pa_stream_writable_size(stream_); writable != static_cast<std::size_t>(-1))
@@ -127,8 +132,12 @@ void PulseAudioOutput::Run() {
       last_busy_ns_ = HostClockNs();
       if (corked_) {
         corked_ = false;
-        source_.Resume();
+        source_.Resume(last_busy_ns_);
+        // Written over before the server reads on, so it reads the change.
+        WriteOver(last_busy_ns_);
         if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+      } else {
+        WriteOver(last_busy_ns_);
       }
     }
     if (!corked_ && buffer_->PlayedOn(HostClockNs())) {
@@ -167,8 +176,28 @@ void PulseAudioOutput::ResizeBuffer() {
   pa_buffer_attr attr = *granted;
   attr.tlength = static_cast<std::uint32_t>(buffer_->Frames() * sizeof(float));
   attr.prebuf = static_cast<std::uint32_t>(-1);
-  if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr)) pa_operation_unref(op);
-  buffer_frames_.store(buffer_->Frames(), std::memory_order_relaxed);
+  if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, &PulseAudioOutput::Resized, this))
+    pa_operation_unref(op);
+}
+
+void PulseAudioOutput::Resized(pa_stream* stream, int success, void* self) {
+  const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
+  if (!success || !granted) return;
+  auto& output = *static_cast<PulseAudioOutput*>(self);
+  const int frames = static_cast<int>(granted->tlength / sizeof(float));
+  output.buffer_frames_.store(frames, std::memory_order_relaxed);
+  output.source_.QueueAtServer(frames);
+}
+
+void PulseAudioOutput::WriteOver(std::int64_t now_ns) {
+  const Rewritten rewritten = source_.Rewrite(now_ns);
+  if (rewritten.frames <= 0) return;
+  // Every sample of the stream came from the source in order, so its
+  // positions are the stream's own. Absolute, because the server then asks
+  // again for what the client library counts this write as, which a
+  // relative seek would leave missing for good.
+  pa_stream_write(stream_, rewritten.samples, rewritten.frames * sizeof(float), nullptr,
+                  static_cast<std::int64_t>(rewritten.from * sizeof(float)), PA_SEEK_ABSOLUTE);
 }
 
 void PulseAudioOutput::Write(pa_stream*, std::size_t bytes, void* self) {
@@ -180,6 +209,7 @@ void PulseAudioOutput::Write(std::size_t bytes) {
   const std::int64_t now = HostClockNs();
   if (steady_request_.Observe(static_cast<int>(bytes / sizeof(float))))
     source_.CoverDeviceFrames(steady_request_.Covered());
+  WriteOver(now);
   void* data = nullptr;
   std::size_t size = bytes;
   if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data) return;

@@ -1,11 +1,15 @@
 // The sound server's own stream, for when a PulseAudio server (or PipeWire's
-// service for its clients) is there: small server buffers fed from one
-// thread of ours, real-time where the system allows, that does all of the
-// stream's work itself. SDL's layer hands each request through a second
-// thread of the library's, and under load that thread comes late enough for
-// the server to find the stream empty. While the speaker is silent the
-// stream rests (corked), so an idle program does not wake a thousand times
-// a second; a change wakes it.
+// service for its clients) is there, fed from one thread of ours, real-time
+// where the system allows, that does all of the stream's work itself. SDL's
+// layer hands each request through a second thread of the library's, and
+// under load that thread comes late enough for the server to find the
+// stream empty.
+// The stream's buffer at the server is deep, so our thread and the server's
+// may wake late by several milliseconds without it running empty; a change
+// does not wait behind it: our thread wakes for it at once and writes what
+// it changes over what waits, just ahead of where the server reads. While
+// the speaker is silent the stream rests (corked), so an idle program does
+// not wake a thousand times a second; a change wakes it.
 #pragma once
 
 #include <atomic>
@@ -53,6 +57,8 @@ class PulseAudioOutput {
   static void Underflow(pa_stream* stream, void* self);
   void Write(std::size_t bytes);
   void ResizeBuffer();
+  static void Resized(pa_stream* stream, int success, void* self);
+  void WriteOver(std::int64_t now_ns);
 
   AudioSource& source_;
   pa_mainloop* loop_ = nullptr;

@@ -1,10 +1,10 @@
-// How much of the speaker's stream waits at the server: as little as the
-// server and the machine keep up with. It starts above the smallest, since
-// an idle machine can wake the server's and our threads late now and then,
-// and halves after each quiet spell. Each time the server finds the stream
-// empty it doubles, once per stall: the empties that follow at once come
-// before the larger size can take effect. So one hiccup (a page fault, a
-// burst of load) does not cost latency for the rest of the run, and a size
+// How much of the speaker's stream waits at the server: enough for the
+// server's and our threads to wake late without it running empty. Changes
+// are written over what waits, so its depth costs no latency, only a
+// little memory at the server. Each time the server finds the stream empty
+// it doubles, once per stall: the empties that follow at once come before
+// the larger size can take effect. After a quiet spell it halves again, so
+// one hiccup (a page fault, a burst of load) does not keep it large; a size
 // that runs empty again soon after being given back is not tried again: a
 // machine that cannot hold it settles above it.
 #pragma once

@@ -44,12 +44,23 @@ void SdlSpeaker::Start(int sample_rate, int device_frames) {
   renderer_ = std::make_unique<ToneRenderer>(sample_rate, device_frames, queue_);
 }
 
-void SdlSpeaker::Fill(float* out, int frames, std::int64_t now_ns) { renderer_->Render(out, frames, now_ns); }
+void SdlSpeaker::Fill(float* out, int frames, std::int64_t now_ns) {
+  late_changes_.fetch_add(renderer_->Render(out, frames, now_ns).late, std::memory_order_relaxed);
+}
 
 bool SdlSpeaker::Idle() const { return renderer_->Idle(); }
 
-void SdlSpeaker::Resume() { renderer_->Resume(); }
+void SdlSpeaker::Resume(std::int64_t now_ns) { renderer_->Resume(now_ns); }
 
 void SdlSpeaker::CoverDeviceFrames(int device_frames) { renderer_->CoverDeviceFrames(device_frames); }
+
+void SdlSpeaker::QueueAtServer(int queued_frames) { renderer_->QueueAtServer(queued_frames); }
+
+Rewritten SdlSpeaker::Rewrite(std::int64_t now_ns) {
+  RenderReport report;
+  const Rewritten rewritten = renderer_->Rewrite(now_ns, &report);
+  late_changes_.fetch_add(report.late, std::memory_order_relaxed);
+  return rewritten;
+}
 
 }  // namespace zodaruv

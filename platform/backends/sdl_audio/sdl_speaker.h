@@ -25,17 +25,22 @@ class SdlSpeaker final : AudioSource {
   void Set(std::uint32_t divisor);
   // The sound server's stream, if the speaker plays on one; for figures.
   const PulseAudioOutput* ServerStream() const { return server_.get(); }
+  // For figures: changes that came after their place in the stream.
+  int LateChanges() const { return late_changes_.load(std::memory_order_relaxed); }
 
  private:
   void Start(int sample_rate, int device_frames) override;
   void Fill(float* out, int frames, std::int64_t now_ns) override;
   bool Idle() const override;
-  void Resume() override;
+  void Resume(std::int64_t now_ns) override;
   void CoverDeviceFrames(int device_frames) override;
+  void QueueAtServer(int queued_frames) override;
+  Rewritten Rewrite(std::int64_t now_ns) override;
   bool Failed() const;
 
   ToneQueue queue_;
   std::unique_ptr<ToneRenderer> renderer_;
+  std::atomic<int> late_changes_{0};
   // Closed before the renderer goes.
   std::unique_ptr<PulseAudioOutput> server_;
   std::unique_ptr<SdlAudioOutput> sdl_;

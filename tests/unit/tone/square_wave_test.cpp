@@ -7,10 +7,12 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "piano/key_map.h"
@@ -117,6 +119,89 @@ TEST(SquareWave, StartAndStopAreBandLimitedHalfEdgesEndingOnTheNeutralLevel) {
   EXPECT_FALSE(wave.Sounding());
   EXPECT_EQ(out.back(), 0.0f) << "the filter's tail has died away to exact silence";
 }
+
+// A stretch rendered again from a saved state, with a change it did not
+// have, comes out sample for sample as if the change had been there the
+// first time: whether the state was saved in silence, mid-tone, while an
+// edge was still being drawn, or before a pitch change already given.
+struct Rerender {
+  std::string name;
+  std::vector<std::pair<double, std::uint32_t>> before;  // changes given before the save
+  int saved_at;                                          // samples rendered when saved
+  std::pair<double, std::uint32_t> added;                // the change the second pass adds
+  friend void PrintTo(const Rerender& c, std::ostream* out) { *out << c.name; }
+};
+
+class SavedState : public ::testing::TestWithParam<Rerender> {};
+
+TEST_P(SavedState, RenderingAgainWithAChangeIsAsIfItHadBeenThere) {
+  const Rerender& c = GetParam();
+  // The first pass stops where the second's tone still sounds, so steps it
+  // left drawn ahead lie where the second pass goes on.
+  constexpr int kRate = 48000, kFirstPass = 3000, kSecondPass = 3200;
+  auto start = [&](SquareWave& wave) {
+    std::vector<float> out;
+    int done = 0;
+    for (const auto& [at, divisor] : c.before) {
+      if (at >= c.saved_at) break;
+      const auto part = Render(wave, static_cast<int>(at) - done);
+      out.insert(out.end(), part.begin(), part.end());
+      done = static_cast<int>(at);
+      wave.Change(at, divisor);
+    }
+    const auto part = Render(wave, c.saved_at - done);
+    out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  auto rest = [&](SquareWave& wave, bool with_added, int frames) {
+    std::vector<float> out;
+    std::vector<std::pair<double, std::uint32_t>> changes;
+    for (const auto& change : c.before)
+      if (change.first >= c.saved_at) changes.push_back(change);
+    if (with_added) changes.push_back(c.added);
+    std::sort(changes.begin(), changes.end());
+    int done = c.saved_at;
+    for (const auto& [at, divisor] : changes) {
+      const auto part = Render(wave, static_cast<int>(at) - done);
+      out.insert(out.end(), part.begin(), part.end());
+      done = static_cast<int>(at);
+      wave.Change(at, divisor);
+    }
+    const auto part = Render(wave, c.saved_at + frames - done);
+    out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+
+  SquareWave straight(kRate);
+  start(straight);
+  const auto expected = rest(straight, true, kSecondPass);
+
+  SquareWave again(kRate);
+  start(again);
+  SquareWave::State state;
+  again.Save(state);
+  const auto first_pass = rest(again, false, kFirstPass);
+  again.Restore(state);
+  ASSERT_EQ(again.Position(), c.saved_at);
+  const auto second_pass = rest(again, true, kSecondPass);
+
+  ASSERT_EQ(second_pass.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(second_pass[i], expected[i]) << "sample " << i;
+  // The case must change something, or it shows nothing.
+  EXPECT_FALSE(std::equal(first_pass.begin(), first_pass.end(), expected.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stretches, SavedState,
+    ::testing::Values(
+        Rerender{"saved_in_silence", {}, 512, {700.25, kTimerClockHz / 440}},
+        Rerender{"saved_mid_tone", {{100.5, kTimerClockHz / 440}}, 1000, {1700.75, kTimerClockHz / 880}},
+        Rerender{"saved_while_an_edge_is_drawn", {{990.3, kTimerClockHz / 1000}}, 1000, {1400.0, kTimerClockHz / 97}},
+        Rerender{"saved_before_a_given_pitch_change",
+                 {{10.0, kTimerClockHz / 300}, {1500.5, kTimerClockHz / 600}},
+                 1200,
+                 {2500.0, kTimerClockHz / 1200}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zodaruv

@@ -110,7 +110,7 @@ TEST(StreamRest, ANoteAfterARestIsPlacedFromTheResumedStream) {
   const std::int64_t resume = on + 400'000;
   const std::int64_t off = on + 200'000'037;
   queue.Push({on, kTimerClockHz / 440});
-  renderer.Resume();
+  renderer.Resume(resume);
   int late = 0, pushed_off = 0;
   for (int j = 0; j < 300; ++j) {
     const std::int64_t now = resume + j * kFrames * 1'000'000'000LL / kRate;

@@ -1,0 +1,227 @@
+// Notes written over what waits at a sound server: however deep the
+// server's buffer and however late our replies to its requests, each note
+// sounds a fixed, short time after its stamp, keeps its length to the
+// sample, and no sample is written where the server has already read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/speaker.h"
+#include "platform/tone/tone_renderer.h"
+#include "tests/support/tone_analysis.h"
+
+namespace zodaruv {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr std::int64_t kNsPerS = 1'000'000'000;
+
+struct ServerRun {
+  std::string name;
+  int queued;            // frames the server holds unread once it has what it asked for
+  int request;           // frames it reads, and asks for, at a time
+  double reply_late_ms;  // one in eight of our replies to its requests comes up to this late
+  double wake_late_ms;   // our thread wakes this late for the second note's start
+  bool rest;             // the stream rests before the last note
+  friend void PrintTo(const ServerRun& run, std::ostream* out) { *out << run.name; }
+};
+
+struct Note {
+  std::int64_t on_ns, off_ns;
+  std::uint32_t divisor;
+};
+
+// A server that reads `request` frames on its own clock, asks for as many
+// each time, and takes rewritten stretches into what it holds; what it reads
+// is what is heard, stamped with the host time it was read at.
+class Server {
+ public:
+  Server(const ServerRun& run, ToneRenderer& renderer, std::int64_t t0)
+      : run_(run), renderer_(renderer), next_read_ns_(t0), random_(run.request) {
+    Reply(t0, run.queued);
+  }
+
+  std::int64_t NextReadNs() const { return corked_ ? INT64_MAX : next_read_ns_; }
+  std::int64_t NextReplyNs() const { return replies_.empty() ? INT64_MAX : replies_.front(); }
+
+  void Read() {
+    if (head_ < read_ + run_.request) ++underruns_;
+    stream_.resize(std::max<std::size_t>(stream_.size(), read_ + run_.request), 0.0f);
+    for (int i = 0; i < run_.request; ++i) heard_.push_back({stream_[read_ + i], next_read_ns_ + i * kNsPerS / kRate});
+    read_ += run_.request;
+    std::uniform_real_distribution<double> late(0, run_.reply_late_ms * 1e6), wobble(0, 100'000);
+    const double late_ns = wobble(random_) + (random_() % 8 == 0 ? late(random_) : 0);
+    std::int64_t reply = next_read_ns_ + static_cast<std::int64_t>(late_ns);
+    if (!replies_.empty()) reply = std::max(reply, replies_.back());
+    replies_.push_back(reply);
+    next_read_ns_ += static_cast<std::int64_t>(run_.request) * kNsPerS / kRate;
+  }
+
+  void ReplyDue() {
+    const std::int64_t now = replies_.front();
+    replies_.pop_front();
+    Reply(now, run_.request);
+  }
+
+  // Our thread, woken for a change.
+  void Wake(std::int64_t now_ns) {
+    if (corked_) {
+      renderer_.Resume(now_ns);
+      WriteOver(now_ns);
+      corked_ = false;
+      next_read_ns_ = now_ns + 200'000;  // the server takes the uncork
+      return;
+    }
+    WriteOver(now_ns);
+  }
+
+  void Cork() { corked_ = true; }
+
+  struct Heard {
+    float sample;
+    std::int64_t at_ns;
+  };
+  const std::vector<Heard>& heard() const { return heard_; }
+  int underruns() const { return underruns_; }
+  int written_behind_read() const { return behind_; }
+  int late() const { return late_; }
+
+ private:
+  void Reply(std::int64_t now_ns, int frames) {
+    WriteOver(now_ns);
+    std::vector<float> buffer(frames);
+    late_ += renderer_.Render(buffer.data(), frames, now_ns).late;
+    stream_.resize(head_, 0.0f);
+    stream_.insert(stream_.end(), buffer.begin(), buffer.end());
+    head_ += frames;
+  }
+
+  void WriteOver(std::int64_t now_ns) {
+    RenderReport report;
+    const Rewritten r = renderer_.Rewrite(now_ns, &report);
+    late_ += report.late;
+    if (r.frames == 0) return;
+    if (r.from < static_cast<std::int64_t>(read_)) ++behind_;
+    ASSERT_EQ(r.from + r.frames, static_cast<std::int64_t>(head_)) << "a rewrite ends where writing does";
+    std::copy(r.samples, r.samples + r.frames, stream_.begin() + r.from);
+  }
+
+  ServerRun run_;
+  ToneRenderer& renderer_;
+  std::vector<float> stream_;
+  std::size_t read_ = 0, head_ = 0;
+  std::int64_t next_read_ns_;
+  std::deque<std::int64_t> replies_;
+  std::vector<Heard> heard_;
+  std::mt19937 random_;
+  bool corked_ = false;
+  int underruns_ = 0, behind_ = 0, late_ = 0;
+};
+
+class WrittenOver : public ::testing::TestWithParam<ServerRun> {};
+
+TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
+  const ServerRun& run = GetParam();
+  const std::int64_t t0 = 2'000'000'003;
+  std::vector<Note> notes = {
+      {t0 + 100'000'013, t0 + 300'000'101, kTimerClockHz / 330},
+      {t0 + 400'000'577, t0 + 600'200'009, kTimerClockHz / 196},
+      // A third of a millisecond after the last: its start is written over
+      // a stretch that the last one's stop is in.
+      {t0 + 600'533'337, t0 + 800'000'001, kTimerClockHz / 440},
+      {t0 + 900'123'456, t0 + 1'100'000'321, kTimerClockHz / 523},
+  };
+  if (run.rest) notes.back().on_ns += 2 * kNsPerS, notes.back().off_ns += 2 * kNsPerS;
+  struct Change {
+    std::int64_t at_ns, wake_ns;
+    std::uint32_t divisor;
+  };
+  std::vector<Change> changes;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const std::int64_t on_wake = i == 1 ? static_cast<std::int64_t>(run.wake_late_ms * 1e6) : 50'000;
+    changes.push_back({notes[i].on_ns, notes[i].on_ns + on_wake, notes[i].divisor});
+    changes.push_back({notes[i].off_ns, notes[i].off_ns + 50'000, 0});
+  }
+  const std::int64_t cork_ns = notes[2].off_ns + kNsPerS;
+  const std::int64_t end_ns = notes.back().off_ns + 100'000'000;
+
+  ToneQueue queue;
+  ToneRenderer renderer(kRate, run.request, queue);
+  renderer.QueueAtServer(run.queued);
+  Server server(run, renderer, t0);
+  std::size_t next = 0;
+  bool corked = false;
+  for (;;) {
+    const std::int64_t wake = next < changes.size() ? changes[next].wake_ns : INT64_MAX;
+    const std::int64_t cork = run.rest && !corked ? cork_ns : INT64_MAX;
+    const std::int64_t now = std::min({server.NextReadNs(), server.NextReplyNs(), wake, cork});
+    if (now > end_ns) break;
+    if (now == cork) {
+      ASSERT_TRUE(renderer.Idle());
+      server.Cork(), corked = true;
+    } else if (now == wake) {
+      queue.Push({changes[next].at_ns, changes[next].divisor});
+      ++next;
+      server.Wake(now);
+    } else if (now == server.NextReplyNs()) {
+      server.ReplyDue();
+    } else {
+      server.Read();
+    }
+    if (HasFatalFailure()) return;
+  }
+
+  EXPECT_EQ(server.underruns(), 0);
+  EXPECT_EQ(server.written_behind_read(), 0);
+  EXPECT_EQ(server.late(), run.wake_late_ms > 1.2 ? 1 : 0);
+  std::vector<float> heard;
+  for (const auto& h : server.heard()) heard.push_back(h.sample);
+  const auto tones = FindTones(heard, kRate);
+  ASSERT_EQ(tones.size(), notes.size());
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const std::size_t onset = static_cast<std::size_t>(std::floor(tones[i].onset));
+    ASSERT_LT(onset + 1, heard.size());
+    // Read at, interpolated between samples; the edge's centre.
+    const double read_ns = server.heard()[onset].at_ns +
+                           (tones[i].onset - onset) * (server.heard()[onset + 1].at_ns - server.heard()[onset].at_ns);
+    const double latency_ms = (read_ns - notes[i].on_ns) * 1e-6;
+    EXPECT_NEAR(tones[i].length, (notes[i].off_ns - notes[i].on_ns) * 1e-9 * kRate, 0.5) << "note " << i;
+    const bool late_note = run.wake_late_ms > 1.2 && (i == 1 || i == 2);
+    if (late_note && i == 2) {
+      // Right after the late one, it keeps the silence between them.
+      const double gap = (notes[2].on_ns - notes[1].off_ns) * 1e-9 * kRate;
+      EXPECT_NEAR(tones[2].onset - (tones[1].onset + tones[1].length), gap, 0.5);
+    } else if (late_note) {
+      // Its place was gone: it starts as soon as it can, a little ahead of
+      // where the server reads.
+      EXPECT_GT(latency_ms, run.wake_late_ms + 1e3 * run.request / kRate) << "note " << i;
+      EXPECT_LT(latency_ms, run.wake_late_ms + 1e3 * run.request / kRate + 1.2) << "note " << i;
+    } else {
+      // A sample the server reads is heard from then on, one read's length
+      // behind where it reads next; the change goes just ahead of that,
+      // with the margin for our thread and the step's half width, nothing
+      // of the depth. After a rest, the server's first read also waits for
+      // it to take the uncork.
+      EXPECT_NEAR(latency_ms, (renderer.LatencySamples() + run.request) * 1e3 / kRate, 0.25) << "note " << i;
+    }
+  }
+  EXPECT_LT(renderer.LatencySamples() * 1e3 / kRate, 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, WrittenOver,
+                         ::testing::Values(ServerRun{"deep_buffer_prompt_replies", 576, 48, 0.1, 0.05, false},
+                                           ServerRun{"replies_later_than_a_small_buffer_lasts", 576, 48, 8.0, 0.05,
+                                                     false},
+                                           ServerRun{"whole_quanta", 768, 256, 0.5, 0.05, false},
+                                           ServerRun{"woken_too_late_for_its_place", 576, 48, 0.1, 3.0, false},
+                                           ServerRun{"a_note_after_a_rest", 576, 48, 0.1, 0.05, true}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zodaruv
