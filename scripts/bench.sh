@@ -203,6 +203,8 @@ server_rows() {
     ${n}_set.notes_cut_or_wrong_per_1000 ${n}_sdl256.notes_cut_or_wrong_per_1000 "SDL's driver, 256 frames"
   compare "the same, every core loaded" ${n}_load_set.notes_cut_or_wrong_per_1000 \
     ${n}_load_sdl256.notes_cut_or_wrong_per_1000 "SDL's driver, 256 frames"
+  row "the same run: changes that reached the speaker's thread after their place / times the server found the stream empty ($(get ${n}_load_set.notes) notes)" \
+    "$(get ${n}_load_set.changes_late) / $(get ${n}_load_set.server_ran_empty)" - -
   row "the speaker alone again, under the scheduler's trace: empties / notes cut or wrong per 1,000" \
     "$(get ${n}_wake.server_ran_empty) / $(get ${n}_wake.notes_cut_or_wrong_per_1000)" - -
   row "the same: wake-ups of the server's and the speaker's threads that ran more than 1 / 2 ms late, of all, and the latest (ms)" \
