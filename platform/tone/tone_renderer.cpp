@@ -180,7 +180,11 @@ void ToneRenderer::TakeChanges(double start, double end, RenderReport& report) {
     wave_.Change(p.at, p.divisor);
   }
   while (const auto change = queue_.Peek()) {
-    if (WantedAt(*change) >= end) break;
+    const double wanted = WantedAt(*change);
+    if (wanted >= end) break;
+    // One that came while this was being rendered, with its place in what
+    // the server holds already: the next Rewrite puts it there.
+    if (queued_ > 0 && wanted < start) break;
     const double at = Place(*change, start, report);
     queue_.Pop();
     wave_.Change(at, change->divisor);

@@ -47,9 +47,9 @@ class ToneRenderer {
   Rewritten Rewrite(std::int64_t now_ns, RenderReport* report = nullptr);
 
   // From a change's stamp to the centre of its edge in the output, in samples:
-  // one device buffer, a margin for early callbacks, the step's half width,
-  // and for a device that runs fast what it would gain on a note; less what
-  // waits at a server that can be written over.
+  // one device buffer (none where the line is where a server reads), a
+  // margin for early callbacks, the step's half width, and for a device that
+  // runs fast what it would gain on a note.
   double LatencySamples() const;
 
   // Nothing sounds and no change waits.

@@ -150,7 +150,12 @@ void PulseAudioOutput::Run() {
       corked_ = true;
       if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
     }
-    if (pa_mainloop_iterate(loop_, 1, nullptr) < 0 || pa_context_get_state(context_) != PA_CONTEXT_READY ||
+    // Preparing empties the wake-up pipe, so a change that came since the
+    // check above would otherwise wait for the server's next message.
+    const bool iterated = pa_mainloop_prepare(loop_, -1) >= 0 &&
+                          (!wanted_.load(std::memory_order_acquire) || (pa_mainloop_wakeup(loop_), true)) &&
+                          pa_mainloop_poll(loop_) >= 0 && pa_mainloop_dispatch(loop_) >= 0;
+    if (!iterated || pa_context_get_state(context_) != PA_CONTEXT_READY ||
         pa_stream_get_state(stream_) != PA_STREAM_READY) {
       failed_.store(true, std::memory_order_release);
       return;

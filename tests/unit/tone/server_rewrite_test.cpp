@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -29,6 +30,7 @@ struct ServerRun {
   double reply_late_ms;  // one in eight of our replies to its requests comes up to this late
   double wake_late_ms;   // our thread wakes this late for the second note's start
   bool rest;             // the stream rests before the last note
+  bool mid_reply;        // each change comes while our thread answers a request
   friend void PrintTo(const ServerRun& run, std::ostream* out) { *out << run.name; }
 };
 
@@ -69,6 +71,16 @@ class Server {
     Reply(now, run_.request);
   }
 
+  // A change stamped and pushed while our thread answers the next request,
+  // between its writing over and its rendering; the wake-up is seen after.
+  // `*stamp_ns` gets its stamp.
+  void PushDuringNextReply(ToneQueue& queue, std::uint32_t divisor, std::int64_t* stamp_ns) {
+    during_reply_.push_back([&queue, divisor, stamp_ns](std::int64_t now_ns) {
+      *stamp_ns = now_ns;
+      queue.Push({now_ns, divisor});
+    });
+  }
+
   // Our thread, woken for a change.
   void Wake(std::int64_t now_ns) {
     if (corked_) {
@@ -95,11 +107,15 @@ class Server {
  private:
   void Reply(std::int64_t now_ns, int frames) {
     WriteOver(now_ns);
+    const bool pushed = !during_reply_.empty();
+    for (const auto& push : during_reply_) push(now_ns);
+    during_reply_.clear();
     std::vector<float> buffer(frames);
     late_ += renderer_.Render(buffer.data(), frames, now_ns).late;
     stream_.resize(head_, 0.0f);
     stream_.insert(stream_.end(), buffer.begin(), buffer.end());
     head_ += frames;
+    if (pushed) Wake(now_ns);
   }
 
   void WriteOver(std::int64_t now_ns) {
@@ -120,6 +136,7 @@ class Server {
   std::deque<std::int64_t> replies_;
   std::vector<Heard> heard_;
   std::mt19937 random_;
+  std::vector<std::function<void(std::int64_t)>> during_reply_;
   bool corked_ = false;
   int underruns_ = 0, behind_ = 0, late_ = 0;
 };
@@ -138,6 +155,9 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
       {t0 + 900'123'456, t0 + 1'100'000'321, kTimerClockHz / 523},
   };
   if (run.rest) notes.back().on_ns += 2 * kNsPerS, notes.back().off_ns += 2 * kNsPerS;
+  // Stamped at the request they come in, a stop and the next start so close
+  // would share a stamp.
+  if (run.mid_reply) notes.erase(notes.begin() + 2);
   struct Change {
     std::int64_t at_ns, wake_ns;
     std::uint32_t divisor;
@@ -166,9 +186,13 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
       ASSERT_TRUE(renderer.Idle());
       server.Cork(), corked = true;
     } else if (now == wake) {
-      queue.Push({changes[next].at_ns, changes[next].divisor});
+      if (run.mid_reply) {
+        server.PushDuringNextReply(queue, changes[next].divisor, &changes[next].at_ns);
+      } else {
+        queue.Push({changes[next].at_ns, changes[next].divisor});
+        server.Wake(now);
+      }
       ++next;
-      server.Wake(now);
     } else if (now == server.NextReplyNs()) {
       server.ReplyDue();
     } else {
@@ -177,6 +201,9 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
     if (HasFatalFailure()) return;
   }
 
+  // Stamped where they were pushed.
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    notes[i].on_ns = changes[2 * i].at_ns, notes[i].off_ns = changes[2 * i + 1].at_ns;
   EXPECT_EQ(server.underruns(), 0);
   EXPECT_EQ(server.written_behind_read(), 0);
   EXPECT_EQ(server.late(), run.wake_late_ms > 1.2 ? 1 : 0);
@@ -214,14 +241,15 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
   EXPECT_LT(renderer.LatencySamples() * 1e3 / kRate, 2.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, WrittenOver,
-                         ::testing::Values(ServerRun{"deep_buffer_prompt_replies", 576, 48, 0.1, 0.05, false},
-                                           ServerRun{"replies_later_than_a_small_buffer_lasts", 576, 48, 8.0, 0.05,
-                                                     false},
-                                           ServerRun{"whole_quanta", 768, 256, 0.5, 0.05, false},
-                                           ServerRun{"woken_too_late_for_its_place", 576, 48, 0.1, 3.0, false},
-                                           ServerRun{"a_note_after_a_rest", 576, 48, 0.1, 0.05, true}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, WrittenOver,
+    ::testing::Values(ServerRun{"deep_buffer_prompt_replies", 576, 48, 0.1, 0.05, false, false},
+                      ServerRun{"replies_later_than_a_small_buffer_lasts", 576, 48, 8.0, 0.05, false},
+                      ServerRun{"whole_quanta", 768, 256, 0.5, 0.05, false, false},
+                      ServerRun{"woken_too_late_for_its_place", 576, 48, 0.1, 3.0, false, false},
+                      ServerRun{"a_note_after_a_rest", 576, 48, 0.1, 0.05, true, false},
+                      ServerRun{"changes_that_come_while_a_request_is_answered", 576, 48, 0.1, 0.05, false, true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zodaruv
