@@ -20,11 +20,12 @@ double EarlyMargin(int sample_rate) { return sample_rate / 750.0; }
 double Lead(int sample_rate, int device_frames) {
   return device_frames + EarlyMargin(sample_rate) + StreamClock::kTolerance;
 }
-double RewriteLead(int sample_rate) { return EarlyMargin(sample_rate) + StreamClock::kTolerance; }
-
 // How far ahead of where the server reads a rewritten stretch must start,
-// for the server to have it before it reads there.
-constexpr double kRewriteGuard = 24;
+// for the server to have it before it reads there: a millisecond, since a
+// note whose start the server had already read begins with a click.
+constexpr double kRewriteGuard = 48;
+
+double RewriteLead(int sample_rate) { return EarlyMargin(sample_rate) + StreamClock::kTolerance + kRewriteGuard / 2; }
 
 // A silence between notes shorter than this keeps its length whatever the
 // line does.

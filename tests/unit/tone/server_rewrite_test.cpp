@@ -228,7 +228,7 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
       // Its place was gone: it starts as soon as it can, a little ahead of
       // where the server reads.
       EXPECT_GT(latency_ms, run.wake_late_ms + 1e3 * run.request / kRate) << "note " << i;
-      EXPECT_LT(latency_ms, run.wake_late_ms + 1e3 * run.request / kRate + 1.2) << "note " << i;
+      EXPECT_LT(latency_ms, run.wake_late_ms + 1e3 * run.request / kRate + 1.7) << "note " << i;
     } else {
       // A sample the server reads is heard from then on, one read's length
       // behind where it reads next; the change goes just ahead of that,
@@ -238,7 +238,7 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
       EXPECT_NEAR(latency_ms, (renderer.LatencySamples() + run.request) * 1e3 / kRate, 0.25) << "note " << i;
     }
   }
-  EXPECT_LT(renderer.LatencySamples() * 1e3 / kRate, 2.5);
+  EXPECT_LT(renderer.LatencySamples() * 1e3 / kRate, 3.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
