@@ -244,7 +244,7 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
 INSTANTIATE_TEST_SUITE_P(
     Servers, WrittenOver,
     ::testing::Values(ServerRun{"deep_buffer_prompt_replies", 576, 48, 0.1, 0.05, false, false},
-                      ServerRun{"replies_later_than_a_small_buffer_lasts", 576, 48, 8.0, 0.05, false},
+                      ServerRun{"replies_later_than_a_small_buffer_lasts", 576, 48, 8.0, 0.05, false, false},
                       ServerRun{"whole_quanta", 768, 256, 0.5, 0.05, false, false},
                       ServerRun{"woken_too_late_for_its_place", 576, 48, 0.1, 3.0, false, false},
                       ServerRun{"a_note_after_a_rest", 576, 48, 0.1, 0.05, true, false},
