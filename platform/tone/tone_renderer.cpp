@@ -58,7 +58,7 @@ void ToneRenderer::QueueAtServer(int queued_frames) {
 
 void ToneRenderer::Resume(std::int64_t now_ns) {
   clock_ = StreamClock(rate_);
-  spaced_ = false;  // the stream stood still while the host clock ran on
+  late_shift_ = 0;  // the stream stood still while the host clock ran on
   // What waits at the server was written before the stream rested; its
   // reads go on from the first of it, a request at a time, as if it had
   // just read one.
@@ -104,9 +104,13 @@ Rewritten ToneRenderer::Rewrite(std::int64_t now_ns, RenderReport* report_out) {
   return {first, rewritten_.data() + (first - start), static_cast<int>(head - first)};
 }
 
+double ToneRenderer::LineAt(const ToneChange& change) const {
+  return clock_.SampleAt(change.at_ns) + lead_ + clock_.ExtraLead();
+}
+
 double ToneRenderer::WantedAt(const ToneChange& change) const {
-  const double at = clock_.SampleAt(change.at_ns) + lead_ + clock_.ExtraLead();
-  if (!spaced_ || late_shift_ <= 0) return at;
+  const double at = LineAt(change);
+  if (late_shift_ <= 0) return at;
   // Changes that went late moved the line later; once a note ends the line
   // goes back, but takes no more than half the silence before the next, and
   // nothing of a silence shorter than a few milliseconds. A device clock's
@@ -118,7 +122,7 @@ double ToneRenderer::WantedAt(const ToneChange& change) const {
 
 double ToneRenderer::Place(const ToneChange& change, double earliest, RenderReport& report) {
   if (report.changes++ == 0) report.first_stamp_ns = change.at_ns;
-  double at = clock_.SampleAt(change.at_ns) + lead_ + clock_.ExtraLead();
+  double at = LineAt(change);
   const double wanted = WantedAt(change);
   double shift = wanted - at;
   at = wanted;
@@ -134,7 +138,6 @@ double ToneRenderer::Place(const ToneChange& change, double earliest, RenderRepo
   realigned_ = false;
   last_at_ = at;
   last_stamp_ns_ = change.at_ns;
-  spaced_ = true;
   placed_[placed_end_++ % kHistory] = {at, change.divisor};
   // A checkpoint whose changes have left the history can no longer be
   // rendered again from.

@@ -80,6 +80,8 @@ class ToneRenderer {
 
   void RenderSpan(float* out, int frames, RenderReport& report);
   void TakeChanges(double start, double end, RenderReport& report);
+  // Where a change's stamp falls on the line, with the lead.
+  double LineAt(const ToneChange& change) const;
   // Where a change would go on the line as it is.
   double WantedAt(const ToneChange& change) const;
   // Puts it no earlier than `earliest`, moving the line where it must; for
@@ -104,7 +106,6 @@ class ToneRenderer {
   std::uint64_t applied_ = 0;  // of placed_, in the wave
   double last_at_ = 0;         // the last change taken, and its stamp
   std::int64_t last_stamp_ns_ = 0;
-  bool spaced_ = false;
   double late_shift_ = 0;   // how far late changes have moved the line
   bool realigned_ = false;  // since the last change
   std::array<Checkpoint, kCheckpoints> checkpoints_{};
