@@ -20,7 +20,11 @@ std::int64_t HalfCycleTicks(std::uint32_t divisor, bool high) { return high ? (d
 }  // namespace
 
 SquareWave::SquareWave(int sample_rate, double amplitude)
-    : units_per_tick_(sample_rate), amplitude_(amplitude), shape_(kRing, 0.0), settle_(kRing, 0), dc_(sample_rate) {
+    : units_per_tick_(sample_rate),
+      amplitude_(amplitude),
+      progress_(sample_rate),
+      shape_(kRing, 0.0),
+      settle_(kRing, 0) {
   BandLimitedStep();  // built here, not in the first audio callback
 }
 
@@ -29,29 +33,29 @@ void SquareWave::Change(double at, std::uint32_t divisor) {
   // has 16 bits.
   if (divisor != 0) divisor = std::clamp<std::uint32_t>(divisor, 2, 65536);
   std::int64_t at_units = std::llround(at * kTimerClockHz);
-  at_units = std::max({at_units, position_ * std::int64_t{kTimerClockHz}, last_change_});
-  last_change_ = at_units;
+  at_units = std::max({at_units, progress_.position * std::int64_t{kTimerClockHz}, progress_.last_change});
+  progress_.last_change = at_units;
   EdgesBefore(at_units);
   if (divisor == 0) {
-    if (divisor_ != 0) AddStep(at_units, high_ ? -1 : 1);
-    divisor_ = next_divisor_ = 0;
-  } else if (divisor_ == 0) {
-    divisor_ = next_divisor_ = divisor;
-    high_ = true;
+    if (progress_.divisor != 0) AddStep(at_units, progress_.high ? -1 : 1);
+    progress_.divisor = progress_.next_divisor = 0;
+  } else if (progress_.divisor == 0) {
+    progress_.divisor = progress_.next_divisor = divisor;
+    progress_.high = true;
     AddStep(at_units, 1);
-    next_edge_ = at_units + HalfCycleTicks(divisor, true) * units_per_tick_;
+    progress_.next_edge = at_units + HalfCycleTicks(divisor, true) * units_per_tick_;
   } else {
-    next_divisor_ = divisor;
+    progress_.next_divisor = divisor;
   }
 }
 
 void SquareWave::EdgesBefore(std::int64_t limit_units) {
-  if (divisor_ == 0) return;
-  while (next_edge_ < limit_units) {
-    AddStep(next_edge_, high_ ? -2 : 2);
-    high_ = !high_;
-    divisor_ = next_divisor_;
-    next_edge_ += HalfCycleTicks(divisor_, high_) * units_per_tick_;
+  if (progress_.divisor == 0) return;
+  while (progress_.next_edge < limit_units) {
+    AddStep(progress_.next_edge, progress_.high ? -2 : 2);
+    progress_.high = !progress_.high;
+    progress_.divisor = progress_.next_divisor;
+    progress_.next_edge += HalfCycleTicks(progress_.divisor, progress_.high) * units_per_tick_;
   }
 }
 
@@ -65,24 +69,25 @@ void SquareWave::AddStep(std::int64_t at_units, int delta) {
   const double height = delta * amplitude_;
   for (int i = 0; i < kStepTaps; ++i) shape_[(first + i) & (kRing - 1)] += height * ((1 - w) * a[i] + w * b[i]);
   settle_[(first + kStepTaps) & (kRing - 1)] += static_cast<std::int8_t>(delta);
-  drawn_until_ = std::max(drawn_until_, first + kStepTaps + 1);
+  progress_.drawn_until = std::max(progress_.drawn_until, first + kStepTaps + 1);
 }
 
 void SquareWave::Render(float* out, int frames) {
   while (frames > 0) {
     const int block = std::min(frames, kMaxBlock);
-    EdgesBefore((position_ + block) * std::int64_t{kTimerClockHz});
-    if (divisor_ == 0 && level_ == 0 && position_ >= drawn_until_ && dc_.Settled()) {
+    EdgesBefore((progress_.position + block) * std::int64_t{kTimerClockHz});
+    if (progress_.divisor == 0 && progress_.level == 0 && progress_.position >= progress_.drawn_until &&
+        progress_.dc.Settled()) {
       std::memset(out, 0, sizeof(float) * block);  // the idle case stays cheap
-      position_ += block;
+      progress_.position += block;
     } else {
-      for (int i = 0; i < block; ++i, ++position_) {
-        const std::size_t slot = position_ & (kRing - 1);
-        level_ += settle_[slot];
+      for (int i = 0; i < block; ++i, ++progress_.position) {
+        const std::size_t slot = progress_.position & (kRing - 1);
+        progress_.level += settle_[slot];
         settle_[slot] = 0;
-        const double x = level_ * amplitude_ + shape_[slot];
+        const double x = progress_.level * amplitude_ + shape_[slot];
         shape_[slot] = 0;
-        out[i] = static_cast<float>(dc_(x));
+        out[i] = static_cast<float>(progress_.dc(x));
       }
     }
     out += block;
@@ -91,18 +96,10 @@ void SquareWave::Render(float* out, int frames) {
 }
 
 void SquareWave::Save(State& state) const {
-  state.position_ = position_;
-  state.last_change_ = last_change_;
-  state.next_edge_ = next_edge_;
-  state.drawn_until_ = drawn_until_;
-  state.divisor_ = divisor_;
-  state.next_divisor_ = next_divisor_;
-  state.high_ = high_;
-  state.level_ = level_;
-  state.dc_ = dc_;
+  state.progress_ = progress_;
   // Between blocks no step reaches further than one step's span ahead.
   for (int i = 0; i < State::kLive; ++i) {
-    const std::size_t slot = (position_ + i) & (kRing - 1);
+    const std::size_t slot = (progress_.position + i) & (kRing - 1);
     state.shape_[i] = shape_[slot];
     state.settle_[i] = settle_[slot];
   }
@@ -111,21 +108,13 @@ void SquareWave::Save(State& state) const {
 void SquareWave::Restore(const State& state) {
   // What has been rendered since is already cleared; what is still drawn
   // ahead is not the saved state's.
-  for (std::int64_t p = position_; p < drawn_until_; ++p) {
+  for (std::int64_t p = progress_.position; p < progress_.drawn_until; ++p) {
     shape_[p & (kRing - 1)] = 0;
     settle_[p & (kRing - 1)] = 0;
   }
-  position_ = state.position_;
-  last_change_ = state.last_change_;
-  next_edge_ = state.next_edge_;
-  drawn_until_ = state.drawn_until_;
-  divisor_ = state.divisor_;
-  next_divisor_ = state.next_divisor_;
-  high_ = state.high_;
-  level_ = state.level_;
-  dc_ = state.dc_;
+  progress_ = state.progress_;
   for (int i = 0; i < State::kLive; ++i) {
-    const std::size_t slot = (position_ + i) & (kRing - 1);
+    const std::size_t slot = (progress_.position + i) & (kRing - 1);
     shape_[slot] = state.shape_[i];
     settle_[slot] = state.settle_[i];
   }

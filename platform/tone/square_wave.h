@@ -33,25 +33,37 @@ class SquareWave {
   // output sample p + kStepHalfWidth.
   void Render(float* out, int frames);
 
-  std::int64_t Position() const { return position_; }
-  bool Sounding() const { return divisor_ != 0; }
+  std::int64_t Position() const { return progress_.position; }
+  bool Sounding() const { return progress_.divisor != 0; }
 
+ private:
+  // What moves on as the wave renders, besides the steps being drawn.
+  struct Progress {
+    explicit Progress(int sample_rate) : dc(sample_rate) {}
+    std::int64_t position = 0;       // samples rendered
+    std::int64_t last_change = 0;    // units
+    std::uint32_t divisor = 0;       // 0: off
+    std::uint32_t next_divisor = 0;  // takes over at the next edge
+    bool high = false;
+    std::int64_t next_edge = 0;  // units
+    int level = 0;               // in amplitudes: -1, 0 or 1
+    std::int64_t drawn_until = 0;
+    DcBlocker dc;
+  };
+
+ public:
   // Everything the samples from Position() on depend on, so a stretch that
   // has been rendered can be rendered again with other changes. Saved
   // between Render calls, before any change for the next block; small, since
   // only the steps still being drawn are kept.
   class State {
    public:
-    std::int64_t Position() const { return position_; }
+    std::int64_t Position() const { return progress_.position; }
 
    private:
     friend class SquareWave;
     static constexpr int kLive = kStepTaps + 1;
-    std::int64_t position_ = 0, last_change_ = 0, next_edge_ = 0, drawn_until_ = 0;
-    std::uint32_t divisor_ = 0, next_divisor_ = 0;
-    bool high_ = false;
-    int level_ = 0;
-    DcBlocker dc_{1};
+    Progress progress_{1};
     std::array<double, kLive> shape_{};
     std::array<std::int8_t, kLive> settle_{};
   };
@@ -68,20 +80,12 @@ class SquareWave {
 
   std::int64_t units_per_tick_;
   double amplitude_;
-  std::int64_t position_ = 0;       // samples rendered
-  std::int64_t last_change_ = 0;    // units
-  std::uint32_t divisor_ = 0;       // 0: off
-  std::uint32_t next_divisor_ = 0;  // takes over at the next edge
-  bool high_ = false;
-  std::int64_t next_edge_ = 0;  // units
+  Progress progress_;
   // Steps still being drawn: their shape in `shape_`, their whole height in
   // `settle_` from the sample after the shape ends, both indexed by sample
   // modulo the ring's size.
   std::vector<double> shape_;
   std::vector<std::int8_t> settle_;
-  int level_ = 0;  // in amplitudes: -1, 0 or 1
-  std::int64_t drawn_until_ = 0;
-  DcBlocker dc_;
 };
 
 }  // namespace zodaruv

@@ -75,8 +75,7 @@ RenderReport ToneRenderer::Render(float* out, int frames, std::int64_t now_ns) {
   return report;
 }
 
-Rewritten ToneRenderer::Rewrite(std::int64_t now_ns, RenderReport* report_out) {
-  RenderReport report;
+Rewritten ToneRenderer::Rewrite(std::int64_t now_ns, RenderReport& report) {
   const auto change = queue_.Peek();
   if (queued_ == 0 || !change || checkpoints_begin_ == checkpoints_end_) return {};
   const std::int64_t head = wave_.Position();
@@ -85,7 +84,6 @@ Rewritten ToneRenderer::Rewrite(std::int64_t now_ns, RenderReport* report_out) {
   const double at =
       Place(*change, std::max(clock_.SampleAt(now_ns) + kRewriteGuard, static_cast<double>(oldest)), report);
   queue_.Pop();
-  if (report_out) *report_out = report;
   // Where nothing has been written yet, the next Render puts it in.
   if (at >= head) return {};
   // Back to the last checkpoint at or before the change; what came after it
@@ -98,7 +96,6 @@ Rewritten ToneRenderer::Rewrite(std::int64_t now_ns, RenderReport* report_out) {
   wave_.Restore(from.wave);
   const std::int64_t start = from.wave.Position();
   RenderSpan(rewritten_.data(), static_cast<int>(head - start), report);
-  if (report_out) *report_out = report;
   // The samples before the change are as they were.
   const std::int64_t first = std::max(start, static_cast<std::int64_t>(std::floor(at)));
   return {first, rewritten_.data() + (first - start), static_cast<int>(head - first)};

@@ -44,7 +44,7 @@ class ToneRenderer {
   // been written, put in it: the stream rendered again from the first sample
   // they change to the end of what has been written. Empty where the server
   // cannot be written over or nothing changed there.
-  Rewritten Rewrite(std::int64_t now_ns, RenderReport* report = nullptr);
+  Rewritten Rewrite(std::int64_t now_ns, RenderReport& report);
 
   // From a change's stamp to the centre of its edge in the output, in samples:
   // one device buffer (none where the line is where a server reads), a

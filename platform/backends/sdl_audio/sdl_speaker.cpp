@@ -58,7 +58,7 @@ void SdlSpeaker::QueueAtServer(int queued_frames) { renderer_->QueueAtServer(que
 
 Rewritten SdlSpeaker::Rewrite(std::int64_t now_ns) {
   RenderReport report;
-  const Rewritten rewritten = renderer_->Rewrite(now_ns, &report);
+  const Rewritten rewritten = renderer_->Rewrite(now_ns, report);
   late_changes_.fetch_add(report.late, std::memory_order_relaxed);
   return rewritten;
 }

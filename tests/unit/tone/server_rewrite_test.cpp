@@ -120,7 +120,7 @@ class Server {
 
   void WriteOver(std::int64_t now_ns) {
     RenderReport report;
-    const Rewritten r = renderer_.Rewrite(now_ns, &report);
+    const Rewritten r = renderer_.Rewrite(now_ns, report);
     late_ += report.late;
     if (r.frames == 0) return;
     if (r.from < static_cast<std::int64_t>(read_)) ++behind_;
