@@ -121,17 +121,18 @@ server_figures() {
 echo "## Through PulseAudio (null sink, 48 kHz, monitor recorded)"
 server_figures pulse
 echo
-# PipeWire's service for PulseAudio clients, in place of the daemon: at its
-# stock quantum (256 frames, the service's smallest request), and the
-# speaker alone at a low-latency setting of 64.
+# PipeWire's service for PulseAudio clients, in place of the daemon: with
+# the quanta it ships with for a real machine, and the speaker alone once
+# more with the graph held at 1024 frames, as PipeWire ships for a virtual
+# machine (a server that runs large buffers only).
 pulse_cleanup
 if pulse_start pipewire; then
-  echo "## Through PipeWire $(pipewire --version | awk '/Linked with/ {print $4}') (quantum 256)"
+  echo "## Through PipeWire $(pipewire --version | awk '/Linked with/ {print $4}') (quanta as shipped)"
   server_figures pw
   pulse_cleanup
 fi
-if pulse_start pipewire 64; then
-  raw pw64_set -- "$build/server_figures" speaker 100 200 100
+if pulse_start pipewire 1024; then
+  raw pw1024_set -- "$build/server_figures" speaker 100 200 100
   pulse_cleanup
 fi
 echo
@@ -268,9 +269,10 @@ row "the same, every core loaded ($(get disk_load_piano.notes) notes)" \
 row "the speaker alone, idle after a note, disk driver (% of a core)" \
   "$(get disk_idle.idle_cpu_percent) (resting after a note), $(get speaker.device_idle_cpu_percent) (device kept open)" - -
 server_rows pulse PulseAudio
-server_rows pw "PipeWire (quantum 256)"
+server_rows pw "PipeWire (quanta as shipped)"
 for k in min median max deviation; do
-  single "the speaker alone through PipeWire at quantum 64: Set to sound at the sink, $k (ms, 100 notes)" \
-    pw64_set.key_to_sound_${k}_ms
+  single "the speaker alone through PipeWire held at quantum 1024: Set to sound at the sink, $k (ms, 100 notes)" \
+    pw1024_set.key_to_sound_${k}_ms
 done
-single "the same: notes cut or of the wrong length per 1,000" pw64_set.notes_cut_or_wrong_per_1000
+row "the same: notes cut or of the wrong length per 1,000; empties" \
+  "$(get pw1024_set.notes_cut_or_wrong_per_1000); $(get pw1024_set.server_ran_empty)" - -

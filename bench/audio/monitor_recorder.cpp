@@ -6,16 +6,22 @@
 #include <chrono>
 #include <cmath>
 #include <numeric>
+#include <string>
 
+#include "platform/backends/pulse_audio/pulse_audio_output.h"
 #include "platform/tone/stream_clock.h"
 
 namespace zodaruv {
 
 MonitorRecorder::MonitorRecorder() {
-  pipe_ = popen(
-      "exec parec --device=@DEFAULT_MONITOR@ --latency-msec=2 --raw --format=float32le "
-      "--rate=48000 --channels=1 2>/dev/null",
-      "r");
+  // Under PipeWire, the speaker's quantum for its own pieces too: otherwise
+  // the graph's quantum changes as the speaker's stream rests and wakes, and
+  // so does the recording's timeline.
+  const std::string quantum = std::to_string(PulseAudioOutput::kGraphQuantumFrames) + "/48000";
+  const std::string command = "PULSE_PROP='pulse.min.frag=" + quantum + " pulse.min.quantum=" + quantum +
+                              "' exec parec --device=@DEFAULT_MONITOR@ --latency-msec=2 --raw "
+                              "--format=float32le --rate=48000 --channels=1 2>/dev/null";
+  pipe_ = popen(command.c_str(), "r");
   if (pipe_) reader_ = std::thread([this] { Read(); });
 }
 

@@ -9,6 +9,8 @@
 # as a tone cut in two and fails the count. With LATENCY_MS the client
 # library is made to ask for that much latency, as a user's setting or a
 # server that cannot run small buffers would: the speaker must play the same.
+# PipeWire runs with the quanta it ships with; the speaker's stream must ask
+# its graph for a small one.
 # Every core is kept busy meanwhile, as on a loaded desktop.
 # This virtual machine can stall a thread for several milliseconds however
 # it is scheduled (an idle virtual processor has taken up to 6 ms to take
@@ -36,7 +38,22 @@ for run in 1 2 3; do
   pulse_record "$work/out.raw"
   busy_start
   env -u SDL_AUDIODRIVER ${latency_ms:+PULSE_LATENCY_MSEC=$latency_ms} "$player" --stalls "$work/stalls" \
-    "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
+    "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null &
+  player_pid=$!
+  if [ "$server" = pipewire ]; then
+    # PipeWire's service gives a client the graph's stock quantum of 5 ms
+    # unless it asks for a smaller one.
+    quantum=
+    while [ -z "$quantum" ] && kill -0 "$player_pid" 2>/dev/null; do
+      quantum=$(pactl list sink-inputs 2>/dev/null | awk -F'"' '/node.latency = / { print $2; exit }')
+      sleep 0.05
+    done
+    if [ "$quantum" != 64/48000 ]; then
+      echo "FAIL: the speaker's stream at PipeWire runs at a quantum of '${quantum:-(not seen)}', not 64/48000"
+      exit 1
+    fi
+  fi
+  wait "$player_pid"
   busy_stop
   pulse_stop_recording
   if [ -s "$work/stderr.txt" ]; then

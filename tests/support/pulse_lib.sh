@@ -18,11 +18,12 @@ PULSE_LIB_PIPEWIRE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewir
 # pulse_start [pulseaudio | pipewire [QUANTUM [REQUEST]]]: a server on a
 # socket of its own; exports PULSE_SERVER, PULSE_RUNTIME_PATH and the rest so
 # that clients started after it (SDL, parec, pactl) reach it and nothing
-# else. QUANTUM: PipeWire's graph quantum in frames at 48 kHz; 256 (its
-# PulseAudio service's stock smallest request) unless given. REQUEST: the
-# smallest request that service grants, QUANTUM unless given; a smaller one
-# is a server whose period is longer than the requests it grants, as
-# PipeWire's stock configuration is in a virtual machine.
+# else. QUANTUM: PipeWire's graph held at that many frames at 48 kHz;
+# unless given, the graph's and its PulseAudio service's quanta are as they
+# ship for a real machine (graph from 32 frames, service 256 at the least
+# unless a client asks for less). REQUEST: the smallest request that service
+# grants, QUANTUM unless given; a smaller one is a server whose period is
+# longer than the requests it grants.
 pulse_start() {
   local kind=${1:-pulseaudio}
   case $kind in
@@ -41,7 +42,7 @@ pulse_start() {
   printf 'autospawn = no\n' >"$PULSE_LIB_DIR/client.conf"
   export PULSE_CLIENTCONFIG="$PULSE_LIB_DIR/client.conf"
   if [ "$kind" = pipewire ]; then
-    pulse_lib_start_pipewire "${2:-256}" "${3:-${2:-256}}" || return 1
+    pulse_lib_start_pipewire "${2:-}" "${3:-${2:-}}" || return 1
   else
     pulse_lib_start_pulseaudio || return 1
   fi
@@ -80,14 +81,17 @@ pulse_lib_start_pipewire() {
   local quantum=$1 request=$2 frames
   for frames in "$quantum" "$request"; do
     case $frames in
-      '' | *[!0-9]*) echo "pulse_start: not a number of frames: $frames" >&2; return 2 ;;
+      *[!0-9]*) echo "pulse_start: not a number of frames: $frames" >&2; return 2 ;;
     esac
   done
+  # The stock quanta: the lines that set them left out.
+  local -a stock=()
+  [ -n "$quantum" ] || stock=(-e '/@QUANTUM@/d' -e '/@REQUEST@/d')
   local conf="$PULSE_LIB_DIR/pipewire"
   mkdir -p "$conf" "$PULSE_LIB_DIR/runtime/pipewire"
   local file
   for file in pipewire.conf pipewire-pulse.conf; do
-    sed -e "s|@QUANTUM@|$quantum|g" -e "s|@REQUEST@|$request|g" -e "s|@SINK@|$PULSE_LIB_SINK|g" \
+    sed "${stock[@]}" -e "s|@QUANTUM@|$quantum|g" -e "s|@REQUEST@|$request|g" -e "s|@SINK@|$PULSE_LIB_SINK|g" \
       -e "s|@SOCKET@|$PULSE_LIB_DIR/runtime/native|g" \
       "$PULSE_LIB_PIPEWIRE_CONFIG/$file.in" >"$conf/$file"
   done

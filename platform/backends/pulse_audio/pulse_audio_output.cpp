@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 #include <sched.h>
 #include <algorithm>
+#include <string>
 
 #include "platform/tone/stream_clock.h"
 
@@ -66,7 +67,17 @@ PulseAudioOutput::~PulseAudioOutput() {
 bool PulseAudioOutput::ConnectContext() {
   loop_ = pa_mainloop_new();
   if (!loop_) return false;
-  context_ = pa_context_new(pa_mainloop_get_api(loop_), "zodaruv");
+  // PipeWire's service for PulseAudio clients grants no request and runs its
+  // graph at no quantum below its own smallest (5 ms as it ships) unless the
+  // client says it can keep up with less. The PulseAudio daemon ignores
+  // these.
+  const std::string request = std::to_string(kGraphQuantumFrames) + "/" + std::to_string(kRate);
+  pa_proplist* properties = pa_proplist_new();
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "zodaruv");
+  pa_proplist_sets(properties, "pulse.min.req", request.c_str());
+  pa_proplist_sets(properties, "pulse.min.quantum", request.c_str());
+  context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), nullptr, properties);
+  pa_proplist_free(properties);
   if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
   const std::int64_t deadline = HostClockNs() + kConnectTimeoutUs * 1000;
   for (;;) {
@@ -109,11 +120,10 @@ bool PulseAudioOutput::OpenStream() {
   const int granted_frames = granted ? static_cast<int>(granted->tlength / frame) : kBufferFrames;
   const int smallest = std::max(granted_frames, kBufferFrames);
   buffer_.emplace(smallest, std::max(smallest, kLargestBufferFrames), smallest);
-  buffer_frames_.store(granted_frames, std::memory_order_relaxed);
   steady_request_ = SteadyRequest(frames_per_request_);
   corked_ = true;
   source_.Start(kRate, frames_per_request_);
-  source_.QueueAtServer(granted_frames);
+  Granted(granted_frames);
   started_ = true;
   // What the server asked for while the stream was being set up.
   if (const std::size_t writable = pa_stream_writable_size(stream_); writable != static_cast<std::size_t>(-1))
@@ -130,14 +140,14 @@ void PulseAudioOutput::Run() {
   while (!stop_.load(std::memory_order_acquire)) {
     if (wanted_.exchange(false, std::memory_order_acq_rel)) {
       last_busy_ns_ = HostClockNs();
-      if (corked_) {
+      const bool resting = corked_;
+      if (resting) source_.Resume(last_busy_ns_);
+      // Written over before a resting stream runs on, so the server reads
+      // the change.
+      WriteOver(last_busy_ns_);
+      if (resting) {
         corked_ = false;
-        source_.Resume(last_busy_ns_);
-        // Written over before the server reads on, so it reads the change.
-        WriteOver(last_busy_ns_);
         if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
-      } else {
-        WriteOver(last_busy_ns_);
       }
     }
     if (!corked_ && buffer_->PlayedOn(HostClockNs())) {
@@ -188,10 +198,12 @@ void PulseAudioOutput::ResizeBuffer() {
 void PulseAudioOutput::Resized(pa_stream* stream, int success, void* self) {
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
   if (!success || !granted) return;
-  auto& output = *static_cast<PulseAudioOutput*>(self);
-  const int frames = static_cast<int>(granted->tlength / sizeof(float));
-  output.buffer_frames_.store(frames, std::memory_order_relaxed);
-  output.source_.QueueAtServer(frames);
+  static_cast<PulseAudioOutput*>(self)->Granted(static_cast<int>(granted->tlength / sizeof(float)));
+}
+
+void PulseAudioOutput::Granted(int frames) {
+  buffer_frames_.store(frames, std::memory_order_relaxed);
+  source_.QueueAtServer(frames);
 }
 
 void PulseAudioOutput::WriteOver(std::int64_t now_ns) {

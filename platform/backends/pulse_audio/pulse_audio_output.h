@@ -31,6 +31,10 @@ namespace zodaruv {
 class PulseAudioOutput {
  public:
   static constexpr int kRate = 48000;
+  // The quantum PipeWire's graph is asked to run at for us: a power of two,
+  // as the graph's quanta are. At our request's 48 frames a busy machine
+  // broke one note in 40 to 100 up.
+  static constexpr int kGraphQuantumFrames = 64;
 
   // Connects at once and fails at once without a server; never starts one.
   // `source` must outlive this output.
@@ -58,6 +62,8 @@ class PulseAudioOutput {
   void Write(std::size_t bytes);
   void ResizeBuffer();
   static void Resized(pa_stream* stream, int success, void* self);
+  // The server holds `frames` of the stream now.
+  void Granted(int frames);
   void WriteOver(std::int64_t now_ns);
 
   AudioSource& source_;
