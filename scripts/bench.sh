@@ -100,6 +100,9 @@ echo
 server_figures() {
   local n=$1
   raw "${n}_set" -- "$build/server_figures" speaker 100 200 100
+  # Each note half a second after the stream went to rest (a second after
+  # the last sound): the speaker's wake-up from rest in every note.
+  raw "${n}_rested" -- "$build/server_figures" speaker 20 200 1500
   raw "${n}_sdl256" -- env SDL_AUDIODRIVER=pulseaudio "$build/server_figures" speaker 100 200 100
   raw "${n}_naive" -- "$build/server_figures" naive 100 200 100
   raw "${n}_idle" -- "$build/server_figures" idle 10
@@ -196,6 +199,8 @@ server_rows() {
     compare "the same, $k, against SDL's own PulseAudio driver (ms)" ${n}_set.key_to_sound_${k}_ms \
       ${n}_sdl256.key_to_sound_${k}_ms "SDL's driver, 256 frames, scheduled"
   done
+  row "the speaker alone, each note after the stream rested: Set to sound at the sink, min / median / max / deviation (ms, $(get ${n}_rested.notes) notes)" \
+    "$(get ${n}_rested.key_to_sound_min_ms) / $(get ${n}_rested.key_to_sound_median_ms) / $(get ${n}_rested.key_to_sound_max_ms) / $(get ${n}_rested.key_to_sound_deviation_ms); cut or wrong per 1,000: $(get ${n}_rested.notes_cut_or_wrong_per_1000)" - -
   for k in median deviation; do
     compare "the speaker alone, every core loaded, $k (ms, $(get ${n}_load_set.notes) / $(get ${n}_load_sdl256.notes) notes)" \
       ${n}_load_set.key_to_sound_${k}_ms ${n}_load_sdl256.key_to_sound_${k}_ms "SDL's driver, 256 frames"
