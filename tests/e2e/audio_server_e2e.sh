@@ -22,6 +22,11 @@
 # reported finding the stream empty, or the speaker reported a change late,
 # is played again, up to three runs in all; wrong notes in a run with
 # neither fail at once.
+# Under PipeWire, at the small quantum the speaker asks for, this machine
+# also misses a cycle of the graph now and then: a quantum of silence in a
+# note, with no empty or late change for the speaker to see. So there a run
+# in which more tones came out than were played (a note split by silence)
+# is played again as well.
 # How often it happens is the benchmark's figure, not this test's.
 set -euo pipefail
 player=$1 analyse=$2 server=${3:-pulseaudio} latency_ms=${4:-}
@@ -66,11 +71,16 @@ for run in 1 2 3; do
     exit 0
   fi
   read -r empties late <"$work/stalls"
-  if [ $((empties + late)) -eq 0 ] || [ "$run" -eq 3 ]; then
+  split=0
+  if [ "$server" = pipewire ] && [ "$(wc -l <"$work/tones.txt")" -gt "${#frequencies[@]}" ]; then
+    split=1
+  fi
+  if [ $((empties + late + split)) -eq 0 ] || [ "$run" -eq 3 ]; then
     cat "$work/report"
     echo "(the server found the stream empty $empties times and $late changes came late in this run)"
     exit 1
   fi
-  echo "run $run: the server found the stream empty $empties times, $late changes came late, and notes came out wrong; playing again"
+  echo "run $run: the server found the stream empty $empties times, $late changes came late," \
+    "and notes came out wrong$([ "$split" = 1 ] && echo ", some split by silence"); playing again"
   grep -B1 -m 2 FAIL "$work/report"
 done
