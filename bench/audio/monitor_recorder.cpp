@@ -17,8 +17,7 @@ MonitorRecorder::MonitorRecorder() {
   // Under PipeWire, the speaker's quantum for its own pieces too: otherwise
   // the graph's quantum changes as the speaker's stream rests and wakes, and
   // so does the recording's timeline.
-  const std::string quantum =
-      std::to_string(PulseAudioOutput::kGraphQuantumFrames) + "/" + std::to_string(PulseAudioOutput::kRate);
+  const std::string quantum = PulseAudioOutput::GraphQuantum();
   const std::string command = "PULSE_PROP='pulse.min.frag=" + quantum + " pulse.min.quantum=" + quantum +
                               "' exec parec --device=@DEFAULT_MONITOR@ --latency-msec=2 --raw "
                               "--format=float32le --rate=48000 --channels=1 2>/dev/null";

@@ -46,8 +46,8 @@ for run in 1 2 3; do
     "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null &
   player_pid=$!
   if [ "$server" = pipewire ]; then
-    # PipeWire's service gives a client the graph's stock quantum of 5 ms
-    # unless it asks for a smaller one.
+    # PipeWire's service gives a client its own smallest quantum (256
+    # frames as it ships) unless the client asks for a smaller one.
     quantum=
     while [ -z "$quantum" ] && kill -0 "$player_pid" 2>/dev/null; do
       quantum=$(pactl list sink-inputs 2>/dev/null | awk -F'"' '/node.latency = / { print $2; exit }')

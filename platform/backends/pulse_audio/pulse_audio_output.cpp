@@ -5,7 +5,6 @@
 #include <pulse/pulseaudio.h>
 #include <sched.h>
 #include <algorithm>
-#include <string>
 
 #include "platform/tone/stream_clock.h"
 
@@ -71,11 +70,11 @@ bool PulseAudioOutput::ConnectContext() {
   // graph at no quantum below its own smallest (5 ms as it ships) unless the
   // client says it can keep up with less. The PulseAudio daemon ignores
   // these.
-  const std::string request = std::to_string(kGraphQuantumFrames) + "/" + std::to_string(kRate);
+  const std::string quantum = GraphQuantum();
   pa_proplist* properties = pa_proplist_new();
   pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "zodaruv");
-  pa_proplist_sets(properties, "pulse.min.req", request.c_str());
-  pa_proplist_sets(properties, "pulse.min.quantum", request.c_str());
+  pa_proplist_sets(properties, "pulse.min.req", quantum.c_str());
+  pa_proplist_sets(properties, "pulse.min.quantum", quantum.c_str());
   context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), nullptr, properties);
   pa_proplist_free(properties);
   if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;

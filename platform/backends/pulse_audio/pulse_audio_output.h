@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/backends/pulse_audio/server_buffer.h"
@@ -35,6 +36,8 @@ class PulseAudioOutput {
   // as the graph's quanta are. At our request's 48 frames a busy machine
   // broke one note in 40 to 100 up.
   static constexpr int kGraphQuantumFrames = 64;
+  // The same as PipeWire's properties spell it: "frames/rate".
+  static std::string GraphQuantum() { return std::to_string(kGraphQuantumFrames) + "/" + std::to_string(kRate); }
 
   // Connects at once and fails at once without a server; never starts one.
   // `source` must outlive this output.
