@@ -26,7 +26,8 @@
 # also misses a cycle of the graph now and then: a quantum of silence in a
 # note, with no empty or late change for the speaker to see. So there a run
 # in which more tones came out than were played (a note split by silence)
-# is played again as well.
+# is played again as well, up to five runs in all: under the test command's
+# load two runs in a row have come out split.
 # How often it happens is the benchmark's figure, not this test's.
 set -euo pipefail
 player=$1 analyse=$2 server=${3:-pulseaudio} latency_ms=${4:-}
@@ -39,7 +40,9 @@ pulse_start "$server"
 
 frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 105 115
              150 160 170 180 190 200 210 220 230 240 250 260)
-for run in 1 2 3; do
+runs=3
+[ "$server" = pipewire ] && runs=5
+for run in $(seq "$runs"); do
   pulse_record "$work/out.raw"
   busy_start
   env -u SDL_AUDIODRIVER ${latency_ms:+PULSE_LATENCY_MSEC=$latency_ms} "$player" --stalls "$work/stalls" \
@@ -75,7 +78,7 @@ for run in 1 2 3; do
   if [ "$server" = pipewire ] && [ "$(wc -l <"$work/tones.txt")" -gt "${#frequencies[@]}" ]; then
     split=1
   fi
-  if [ $((empties + late + split)) -eq 0 ] || [ "$run" -eq 3 ]; then
+  if [ $((empties + late + split)) -eq 0 ] || [ "$run" -eq "$runs" ]; then
     cat "$work/report"
     echo "(the server found the stream empty $empties times and $late changes came late in this run)"
     exit 1
