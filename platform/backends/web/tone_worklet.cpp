@@ -38,10 +38,7 @@ EMSCRIPTEN_KEEPALIVE float* tone_render(int frames, double now_ms) {
   return speaker->out.data();
 }
 
-// What the last render did with the changes, for the page's figures.
-EMSCRIPTEN_KEEPALIVE int tone_last_changes() { return speaker->report.changes; }
+// How many changes the last render placed late, for the page's figures.
 EMSCRIPTEN_KEEPALIVE int tone_last_late() { return speaker->report.late; }
-EMSCRIPTEN_KEEPALIVE double tone_last_first_stamp_ms() { return speaker->report.first_stamp_ns / 1e6; }
-EMSCRIPTEN_KEEPALIVE double tone_latency_samples() { return speaker->renderer->LatencySamples(); }
 
 }  // extern "C"
