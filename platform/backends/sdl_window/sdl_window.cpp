@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backends/sdl_window/frame_painter.h"
 #include "platform/backends/sdl_window/frame_scaling.h"
 #include "platform/backends/sdl_window/wayland_seat.h"
 #include "platform/backends/sdl_window/window_icon.h"
 #include "platform/backends/sdl_window/window_keys.h"
 #include "platform/backends/sdl_window/x11_faults.h"
-#include "platform/palette.h"
 
 namespace zodaruv {
 namespace {
@@ -163,19 +163,13 @@ struct SdlWindow::State {
       }
       while (!row_differs(last)) --last;
     }
-    if (full_redraw_) {
-      format_ = target->format->format;
-      for (std::size_t i = 0; i < kEgaPalette.size(); ++i)
-        colours_[i] = SDL_MapRGB(target->format, kEgaPalette[i].r, kEgaPalette[i].g, kEgaPalette[i].b);
-      SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    }
+    const FramePainter::Rows painted = painter_.Paint(target, dots, width, height, first, last, full_redraw_);
     const FrameRect place = FramePlace(target->w, target->h);
-    const auto [top, bottom] = Paint(target, place, dots, width, height, first, last);
     if (full_redraw_ || exposed_) {
       SDL_UpdateWindowSurface(window_);
     } else {
-      SDL_Rect band{place.x, top, place.w, bottom - top};
-      SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+      SDL_Rect band{place.x, painted.top, place.w, painted.bottom - painted.top};
+      if (band.w > 0 && band.h > 0) SDL_UpdateWindowSurfaceRects(window_, &band, 1);
     }
     shown_.assign(dots, dots + width * height);
     shown_w_ = width;
@@ -183,6 +177,7 @@ struct SdlWindow::State {
     target_ = target;
     target_w_ = target->w;
     target_h_ = target->h;
+    format_ = target->format->format;
     full_redraw_ = false;
     exposed_ = false;
   }
@@ -343,38 +338,6 @@ struct SdlWindow::State {
     video_ = false;
   }
 
-  // The picture's rows first to last into the frame on target, each screen
-  // pixel the colour of the dot nearest its centre. Returns the screen rows
-  // painted, [top, bottom).
-  std::pair<int, int> Paint(SDL_Surface* target, const FrameRect& place, const std::uint8_t* dots, int width,
-                            int height, int first, int last) {
-    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    const int bytes = target->format->BytesPerPixel;
-    line_.resize(static_cast<std::size_t>(place.w));
-    int top = place.y + place.h, bottom = place.y, line_of = -1;
-    for (int y = 0; y < place.h; ++y) {
-      const int dot_row = DotAt(y, place.h, height);
-      if (dot_row < first || dot_row > last) continue;
-      if (dot_row != line_of) {
-        const std::uint8_t* src = dots + dot_row * width;
-        for (int x = 0; x < place.w; ++x)
-          line_[static_cast<std::size_t>(x)] = colours_[src[DotAt(x, place.w, width)] & 0x0F];
-        line_of = dot_row;
-      }
-      auto* row = static_cast<std::uint8_t*>(target->pixels) + (place.y + y) * target->pitch + place.x * bytes;
-      if (bytes == 4) {
-        std::memcpy(row, line_.data(), line_.size() * 4);
-      } else {
-        // The low bytes of a mapped colour are its pixel on little-endian hosts.
-        for (int x = 0; x < place.w; ++x) std::memcpy(row + x * bytes, &line_[static_cast<std::size_t>(x)], bytes);
-      }
-      top = std::min(top, place.y + y);
-      bottom = std::max(bottom, place.y + y + 1);
-    }
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    return {top, bottom};
-  }
-
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_KEYDOWN: {
@@ -419,9 +382,7 @@ struct SdlWindow::State {
   WindowPicture* picture_ = nullptr;
   std::optional<FramebufferPicture> fb_picture_;
   std::optional<std::chrono::steady_clock::time_point> next_change_;
-  // The window's pixel of each EGA colour, and one painted screen row.
-  std::array<Uint32, 16> colours_{};
-  std::vector<Uint32> line_;
+  FramePainter painter_;
   // What the window shows, to present only what changed.
   std::vector<std::uint8_t> shown_;
   int shown_w_ = 0, shown_h_ = 0;
