@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "platform/backends/desktop/desktop_host.h"
+#include "platform/backends/desktop/process_environment.h"
 #include "platform/console.h"
 
 namespace {
@@ -30,6 +31,7 @@ std::unique_ptr<zodaruv::DesktopHost> OpenHost() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zodaruv::SetProcessEnvironment();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const zodaruv::CommandLine command_line = zodaruv::ReadCommandLine(args);
   if (!command_line.run) {

@@ -18,11 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backends/desktop/process_environment.h"
 #include "platform/backends/sdl_audio/sdl_speaker.h"
 #include "platform/speaker.h"
 #include "platform/tone/stream_clock.h"
 
 int main(int argc, char** argv) {
+  zodaruv::SetProcessEnvironment();
   std::vector<unsigned> frequencies;
   const char* stalls_file = nullptr;
   int first = 1;

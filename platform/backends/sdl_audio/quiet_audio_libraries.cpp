@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
-#include <cstdlib>
-
 namespace zodaruv {
 namespace {
 
@@ -24,9 +22,8 @@ void QuietAudioLibraries() {
     if (auto set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
       set(IgnoreAlsaError);
   }
-  // The sound server's library logs its errors to stderr unless told
-  // otherwise; a user who sets a target of their own keeps it.
-  setenv("PULSE_LOG_TARGET", "null", 0);
+  // The sound server's library is quietened by the environment, which only
+  // the entry sets (SetProcessEnvironment): threads are running by now.
   // SDL logs its audio notices (the disk driver announces itself) to stderr.
   SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_NUM_LOG_PRIORITIES);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/backends/desktop/process_environment.h"
 #include "platform/backends/sdl_audio/sdl_audio_output.h"
 #include "platform/backends/sdl_audio/sdl_speaker.h"
 
@@ -75,6 +76,7 @@ class AudioSetting : public ::testing::TestWithParam<Setting> {};
 TEST_P(AudioSetting, SpeakerGoesOnAndTheConsoleStaysClean) {
   const Setting& setting = GetParam();
   const std::string disk_file = ::testing::TempDir() + "zodaruv_missing_device_test.raw";
+  SetProcessEnvironment();  // as the program's entry does
   if (*setting.driver)
     setenv("SDL_AUDIODRIVER", setting.driver, 1);
   else
