@@ -3,63 +3,51 @@
 #include <array>
 #include <optional>
 
-#include "platform/keys/pc_keys.h"
+#include "platform/keys/key_rules.h"
 
 namespace zodaruv {
 namespace {
 
-using Kind = DomKeyDown::Kind;
+using Place = KeyPlace::Kind;
 
-DomKeyDown Code(std::uint8_t ch) { return {Kind::kKey, CharKey(ch)}; }
-DomKeyDown Scan(std::uint8_t scan) { return {Kind::kKey, ScanKey(scan)}; }
-
+struct PlaceOfName {
+  std::string_view name;
+  KeyPlace place;
+};
 // By the layout's key name: the keypad's digits are named so only while Num
 // Lock is off.
-struct NavKey {
-  std::string_view name;
-  PcKey pc;
-};
-constexpr std::array<NavKey, 10> kNavKeys = {{
-    {"Home", PcKey::kHome},
-    {"ArrowUp", PcKey::kUp},
-    {"PageUp", PcKey::kPgUp},
-    {"ArrowLeft", PcKey::kLeft},
-    {"ArrowRight", PcKey::kRight},
-    {"End", PcKey::kEnd},
-    {"ArrowDown", PcKey::kDown},
-    {"PageDown", PcKey::kPgDn},
-    {"Insert", PcKey::kIns},
-    {"Delete", PcKey::kDel},
+constexpr std::array<PlaceOfName, 10> kNavKeys = {{
+    {"Home", KeyPlace::Of(PcKey::kHome)},
+    {"ArrowUp", KeyPlace::Of(PcKey::kUp)},
+    {"PageUp", KeyPlace::Of(PcKey::kPgUp)},
+    {"ArrowLeft", KeyPlace::Of(PcKey::kLeft)},
+    {"ArrowRight", KeyPlace::Of(PcKey::kRight)},
+    {"End", KeyPlace::Of(PcKey::kEnd)},
+    {"ArrowDown", KeyPlace::Of(PcKey::kDown)},
+    {"PageDown", KeyPlace::Of(PcKey::kPgDn)},
+    {"Insert", KeyPlace::Of(PcKey::kIns)},
+    {"Delete", KeyPlace::Of(PcKey::kDel)},
 }};
 
-struct PlacedChar {
-  std::string_view code;
-  std::uint8_t ch;
-};
-constexpr std::array<PlacedChar, 11> kPunctuation = {{
-    {"Minus", '-'},
-    {"Equal", '='},
-    {"BracketLeft", '['},
-    {"BracketRight", ']'},
-    {"Semicolon", ';'},
-    {"Quote", '\''},
-    {"Backquote", '`'},
-    {"Backslash", '\\'},
-    {"Comma", ','},
-    {"Period", '.'},
-    {"Slash", '/'},
+// By the key's place.
+constexpr std::array<PlaceOfName, 16> kPlaces = {{
+    {"Escape", KeyPlace::Of(Place::kEsc)},
+    {"Backspace", KeyPlace::Of(Place::kBackspace)},
+    {"Enter", KeyPlace::Of(Place::kEnter)},
+    {"NumpadEnter", KeyPlace::Of(Place::kKeypadEnter)},
+    {"Tab", KeyPlace::Of(Place::kTab)},
+    {"Minus", KeyPlace::Typing('-')},
+    {"Equal", KeyPlace::Typing('=')},
+    {"BracketLeft", KeyPlace::Typing('[')},
+    {"BracketRight", KeyPlace::Typing(']')},
+    {"Semicolon", KeyPlace::Typing(';')},
+    {"Quote", KeyPlace::Typing('\'')},
+    {"Backquote", KeyPlace::Typing('`')},
+    {"Backslash", KeyPlace::Typing('\\')},
+    {"Comma", KeyPlace::Typing(',')},
+    {"Period", KeyPlace::Typing('.')},
+    {"Slash", KeyPlace::Typing('/')},
 }};
-
-// The character the key at this place types on a US keyboard.
-std::optional<std::uint8_t> UsCharacterAt(std::string_view code) {
-  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
-    return static_cast<std::uint8_t>(code[3] - 'A' + 'a');
-  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
-    return static_cast<std::uint8_t>(code[5]);
-  for (const PlacedChar& p : kPunctuation)
-    if (code == p.code) return p.ch;
-  return std::nullopt;
-}
 
 std::optional<int> FunctionKeyNumber(std::string_view code) {
   if (code.size() < 2 || code.size() > 3 || code[0] != 'F') return std::nullopt;
@@ -72,60 +60,37 @@ std::optional<int> FunctionKeyNumber(std::string_view code) {
   return n;
 }
 
-// Ctrl with a key that has a control character: letters by the layout's
-// letter, the rest by place.
-std::optional<std::uint8_t> CtrlCharacter(const DomKeyEvent& e) {
-  if (e.key.size() == 1) {
-    const char c = e.key[0];
-    if (c >= 'a' && c <= 'z') return CtrlLetterChar(c);
-    if (c >= 'A' && c <= 'Z') return CtrlLetterChar(static_cast<char>(c - 'A' + 'a'));
-  }
-  if (e.code == "BracketLeft") return kCtrlLeftBracketChar;
-  if (e.code == "Backslash") return kCtrlBackslashChar;
-  if (e.code == "BracketRight") return kCtrlRightBracketChar;
-  if (e.code == "Digit6") return kCtrlCaretChar;
-  if (e.code == "Minus") return kCtrlMinusChar;
-  return std::nullopt;
+KeyPlace PlaceOf(const DomKeyEvent& e) {
+  // Ctrl+Pause is named "Cancel" by some systems.
+  if (e.code == "Pause" || e.key == "Pause" || e.key == "Cancel") return KeyPlace::Of(Place::kPause);
+  if (const auto n = FunctionKeyNumber(e.code)) return KeyPlace::Of(FunctionKey(*n));
+  for (const PlaceOfName& nav : kNavKeys)
+    if (e.key == nav.name) return nav.place;
+  const std::string_view code = e.code;
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
+    return KeyPlace::Typing(static_cast<std::uint8_t>(code[3] - 'A' + 'a'));
+  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
+    return KeyPlace::Typing(static_cast<std::uint8_t>(code[5]));
+  for (const PlaceOfName& p : kPlaces)
+    if (code == p.name) return p.place;
+  return KeyPlace::Typing(0);
 }
 
 }  // namespace
 
 DomKeyDown TranslateDomKey(const DomKeyEvent& e) {
-  // Browsers that see AltGr as Ctrl+Alt set AltGraph too: the layout's
-  // character is what the user asked for.
-  const bool alt = e.alt && !e.alt_graph;
-  const bool ctrl = e.ctrl && !e.alt_graph;
-  const bool shift = e.shift;
-
-  // Ctrl+Pause is named "Cancel" by some systems.
-  if (e.code == "Pause" || e.key == "Pause" || e.key == "Cancel")
-    return ctrl ? DomKeyDown{Kind::kBreak, {}} : DomKeyDown{};
-
-  if (const auto n = FunctionKeyNumber(e.code)) return Scan(PcScanCode(FunctionKey(*n), shift, ctrl, alt));
-
-  for (const NavKey& nav : kNavKeys)
-    if (e.key == nav.name) return Scan(PcScanCode(nav.pc, shift, ctrl, alt));
-
-  if (e.code == "Escape") return alt ? Scan(kAltEscScan) : Code(kEscChar);
-  if (e.code == "Backspace")
-    return alt ? Scan(kAltBackspaceScan) : ctrl ? Code(kCtrlBackspaceChar) : Code(kBackspaceChar);
-  if (e.code == "Enter") return alt ? Scan(kAltEnterScan) : ctrl ? Code(kCtrlEnterChar) : Code(kEnterChar);
-  if (e.code == "NumpadEnter") return alt ? Scan(kAltKeypadEnterScan) : ctrl ? Code(kCtrlEnterChar) : Code(kEnterChar);
-  if (e.code == "Tab")
-    return alt ? Scan(kAltTabScan) : ctrl ? Scan(kCtrlTabScan) : shift ? Scan(kShiftTabScan) : Code(kTabChar);
-
-  if (alt) {
-    if (const auto ch = UsCharacterAt(e.code))
-      if (const auto scan = AltScanCode(*ch)) return Scan(*scan);
-    return {};
+  const std::uint8_t layout_char = e.key.size() == 1 ? static_cast<std::uint8_t>(e.key[0]) : 0;
+  const PcKeyDown pc = PcKeyFor(PlaceOf(e), layout_char, {e.shift, e.ctrl, e.alt, e.alt_graph});
+  switch (pc.kind) {
+    // Printable ASCII, as the window takes from its text input; dead keys,
+    // modifiers and characters beyond ASCII give nothing.
+    case PcKeyDown::Kind::kTyped:
+      if (layout_char >= 0x20 && layout_char < 0x7F) return {DomKeyDown::Kind::kKey, CharKey(layout_char)};
+      break;
+    case PcKeyDown::Kind::kKey: return {DomKeyDown::Kind::kKey, pc.key};
+    case PcKeyDown::Kind::kBreak: return {DomKeyDown::Kind::kBreak, {}};
+    case PcKeyDown::Kind::kNothing: break;
   }
-  if (ctrl) {
-    if (const auto ch = CtrlCharacter(e)) return Code(*ch);
-    return {};
-  }
-  // Printable ASCII, as the window takes from its text input; dead keys,
-  // modifiers and characters beyond ASCII give nothing.
-  if (e.key.size() == 1 && e.key[0] >= 0x20 && e.key[0] < 0x7F) return Code(static_cast<std::uint8_t>(e.key[0]));
   return {};
 }
 

@@ -1,5 +1,7 @@
-// Window keys the X server of the end-to-end test cannot easily make:
-// AltGr layouts, the keypad with and without Num Lock, control characters.
+// SDL's key names as places on the PC's keyboard and the modifiers it
+// reports, with keys the X server of the end-to-end test cannot easily
+// make: AltGr layouts, the keypad with and without Num Lock, control
+// characters. The rules themselves are the keys library's.
 #include <gtest/gtest.h>
 
 #include "platform/backends/sdl_window/window_keys.h"
@@ -33,7 +35,6 @@ TEST(WindowKeysTest, KeysGiveTheCodesThePcGave) {
       {"Ctrl+A on AZERTY: by letter", Press(SDL_SCANCODE_Q, SDLK_a, KMOD_LCTRL), Kind::kKey, CharKey(1)},
       {"Ctrl+Caps Lock+z", Press(SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_CAPS), Kind::kKey, CharKey(26)},
       {"Ctrl+[", Press(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_RCTRL), Kind::kKey, CharKey(27)},
-      {"Ctrl+1: nothing", Press(SDL_SCANCODE_1, SDLK_1, KMOD_LCTRL), Kind::kNothing, {}},
       {"keypad 7, Num Lock off", Press(SDL_SCANCODE_KP_7, SDLK_KP_7), Kind::kKey, ScanKey(71)},
       {"keypad 7, Num Lock on", Press(SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM), Kind::kText, {}},
       {"keypad . , Num Lock off", Press(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD), Kind::kKey, ScanKey(83)},
@@ -41,8 +42,7 @@ TEST(WindowKeysTest, KeysGiveTheCodesThePcGave) {
       {"Ctrl+Enter", Press(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL), Kind::kKey, CharKey(10)},
       {"Alt+Esc", Press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_LALT), Kind::kKey, ScanKey(1)},
       {"Alt+Backspace", Press(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LALT), Kind::kKey, ScanKey(14)},
-      {"Alt beats Ctrl and Shift on F-keys", Press(SDL_SCANCODE_F10, SDLK_F10, KMOD_LALT | KMOD_LCTRL | KMOD_LSHIFT),
-       Kind::kKey, ScanKey(113)},
+      {"F1", Press(SDL_SCANCODE_F1, SDLK_F1), Kind::kKey, ScanKey(59)},
       {"Shift+F12", Press(SDL_SCANCODE_F12, SDLK_F12, KMOD_RSHIFT), Kind::kKey, ScanKey(136)},
       {"Ctrl+PgDn", Press(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_LCTRL), Kind::kKey, ScanKey(118)},
       {"Alt+End", Press(SDL_SCANCODE_END, SDLK_END, KMOD_LALT), Kind::kKey, ScanKey(159)},

@@ -1,6 +1,7 @@
-// The page's key translation: layouts, the keypad with and without Num
-// Lock, AltGr, control characters and keys the PC gave nothing for, which
-// headless Chromium's keyboard cannot all make.
+// The page's key names as places on the PC's keyboard, the modifiers it
+// reports and its text rule: layouts, the keypad with and without Num Lock,
+// AltGr, and keys the PC gave nothing for, which headless Chromium's
+// keyboard cannot all make. The rules themselves are the keys library's.
 #include <gtest/gtest.h>
 
 #include "platform/backends/web/dom_keys.h"
@@ -42,28 +43,17 @@ TEST(DomKeysTest, KeysGiveTheCodesThePcGave) {
       {"Ctrl+A on AZERTY: by letter", Press("KeyQ", "a", ctrl), Kind::kKey, CharKey(1)},
       {"Ctrl+Caps Lock+z", Press("KeyZ", "Z", ctrl), Kind::kKey, CharKey(26)},
       {"Ctrl+[", Press("BracketLeft", "[", ctrl), Kind::kKey, CharKey(27)},
-      {"Ctrl+6", Press("Digit6", "6", ctrl), Kind::kKey, CharKey(30)},
-      {"Ctrl+1: nothing", Press("Digit1", "1", ctrl), Kind::kNothing, {}},
       {"keypad 7, Num Lock off", Press("Numpad7", "Home"), Kind::kKey, ScanKey(71)},
       {"keypad 7, Num Lock on", Press("Numpad7", "7"), Kind::kKey, CharKey('7')},
       {"keypad . , Num Lock off", Press("NumpadDecimal", "Delete"), Kind::kKey, ScanKey(83)},
       {"keypad 5, Num Lock off", Press("Numpad5", "Clear"), Kind::kNothing, {}},
       {"keypad Enter", Press("NumpadEnter", "Enter"), Kind::kKey, CharKey(13)},
-      {"Alt+keypad Enter", Press("NumpadEnter", "Enter", alt), Kind::kKey, ScanKey(166)},
       {"Enter", Press("Enter", "Enter"), Kind::kKey, CharKey(13)},
-      {"Ctrl+Enter", Press("Enter", "Enter", ctrl), Kind::kKey, CharKey(10)},
       {"Esc", Press("Escape", "Escape"), Kind::kKey, CharKey(27)},
-      {"Alt+Esc", Press("Escape", "Escape", alt), Kind::kKey, ScanKey(1)},
       {"Backspace", Press("Backspace", "Backspace"), Kind::kKey, CharKey(8)},
-      {"Ctrl+Backspace", Press("Backspace", "Backspace", ctrl), Kind::kKey, CharKey(127)},
       {"Tab", Press("Tab", "Tab"), Kind::kKey, CharKey(9)},
-      {"Shift+Tab", Press("Tab", "Tab", shift), Kind::kKey, ScanKey(15)},
-      {"Ctrl+Tab", Press("Tab", "Tab", ctrl), Kind::kKey, ScanKey(148)},
       {"F1", Press("F1", "F1"), Kind::kKey, ScanKey(59)},
-      {"Shift+F1", Press("F1", "F1", shift), Kind::kKey, ScanKey(84)},
-      {"Ctrl+F10", Press("F10", "F10", ctrl), Kind::kKey, ScanKey(103)},
       {"F12", Press("F12", "F12"), Kind::kKey, ScanKey(134)},
-      {"Alt+F12", Press("F12", "F12", alt), Kind::kKey, ScanKey(140)},
       {"F13: nothing", Press("F13", "F13"), Kind::kNothing, {}},
       {"Home", Press("Home", "Home"), Kind::kKey, ScanKey(71)},
       {"Ctrl+PgDn", Press("PageDown", "PageDown", ctrl), Kind::kKey, ScanKey(118)},
