@@ -45,6 +45,13 @@ export function findChromium() {
   throw new Error("no chromium on PATH");
 }
 
+const kPlayerUnlike = [
+  "--disable-background-timer-throttling",
+  "--disable-renderer-backgrounding",
+  "--disable-backgrounding-occluded-windows",
+  "--mute-audio",
+];
+
 // autoplay: sound may start with no gesture, as the tests need.
 export async function launch({ autoplay = true } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "zodaruv-chromium-"));
@@ -61,7 +68,14 @@ export async function launch({ autoplay = true } = {}) {
   ];
   // Chromium's sandbox refuses to run as root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({ executablePath: findChromium(), args, defaultViewport: null });
+  // Chromium as a player has it: puppeteer would otherwise keep hidden tabs'
+  // timers at full speed and the sound muted.
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    args,
+    defaultViewport: null,
+    ignoreDefaultArgs: kPlayerUnlike,
+  });
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -86,10 +100,14 @@ function testHooks(initialScale) {
       realBase = realNow();
       scale = s;
     },
+    // Every change of the page's visibility, from its load.
+    visibility: [document.visibilityState],
     chunks: [],
     recording: false,
     sampleRate: 0,
   };
+
+  document.addEventListener("visibilitychange", () => window.__zodaruvTest.visibility.push(document.visibilityState));
 
   // Each picture the page draws, for a test to look at the moment it is
   // drawn: no polling to load the page meanwhile.
@@ -140,11 +158,17 @@ function testHooks(initialScale) {
   };
 }
 
-// clockScale: how fast the page's clock runs from the start.
-export async function openPage(browser, url, { width = 1300, height = 1100, clockScale = 1 } = {}) {
+// clockScale: how fast the page's clock runs from the start. hidden: a
+// second tab is brought to the front before the page loads, as a player
+// who switches tabs at once; page.cover is that tab.
+export async function openPage(browser, url, { width = 1300, height = 1100, clockScale = 1, hidden = false } = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width, height, deviceScaleFactor: 1 });
   await page.evaluateOnNewDocument(testHooks, clockScale);
+  if (hidden) {
+    page.cover = await browser.newPage();
+    await page.cover.bringToFront();
+  }
   page.on("pageerror", (error) => console.error("page error:", error.message));
   page.on("console", (m) => {
     if (m.type() === "error") console.error("page console:", m.text());

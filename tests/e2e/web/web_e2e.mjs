@@ -84,6 +84,19 @@ function writePpm(path, width, height, rgba) {
   writeFileSync(path, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), rgb]));
 }
 
+// The tones of a recording: [onset, length, ..., Hz] in samples.
+let recordings = 0;
+function analyse(samples, rate) {
+  const raw = join(work, `notes${recordings++}.f32`);
+  writeFileSync(raw, samples);
+  return execFileSync(tool("audio_analyse"), [raw, String(rate), "f32"])
+    .toString()
+    .trim()
+    .split("\n")
+    .filter((l) => l)
+    .map((l) => l.split(" ").map(Number));
+}
+
 const kTimerClockHz = 1193181;
 // Keys across the three rows and both ends of the scale: [key, Hz, box x, box y].
 const kKeys = [
@@ -161,14 +174,7 @@ async function playScenario(browser, url) {
   for (const [key, , x, y] of kKeys) await pressAndSee(key, x, y, false);
   await sleep(300);
   const { rate, samples } = await stopRecording(page);
-  const raw = join(work, "notes.f32");
-  writeFileSync(raw, samples);
-  const tones = execFileSync(tool("audio_analyse"), [raw, String(rate), "f32"])
-    .toString()
-    .trim()
-    .split("\n")
-    .filter((l) => l)
-    .map((l) => l.split(" ").map(Number));
+  const tones = analyse(samples, rate);
   expectEq("one tone per key", tones.length, kKeys.length);
   // The program waits trunc(coefficient * 200) ms; the report rounds the
   // coefficient to three decimals, which leaves these lengths possible.
@@ -235,6 +241,36 @@ async function playScenario(browser, url) {
   await page.close();
 }
 
+// A player who switches to another tab for the whole calibration: the
+// waits keep the page's clock all the same, so the notes keep theirs.
+async function hiddenScenario(browser, url) {
+  const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp, hidden: true });
+  await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 90);
+  const seen = await page.evaluate(() => window.__zodaruvTest.visibility);
+  expectEq("the page stayed hidden for the whole calibration", JSON.stringify(seen), JSON.stringify(["hidden"]));
+  await page.bringToFront();
+  await page.cover.close();
+  const rows = await readText(page);
+  const coef = / = {7}( *\d+\.\d{3})$/.exec(rows[13].text)?.[1].trim();
+  expectEq("hidden: the coefficient", coef, "1.000");
+  await setClockScale(page, 1);
+  await sleep(3000);
+  await page.keyboard.press("Space");
+  await waitFor(page, () => document.getElementById("screen").height === 480, undefined, 10, "the piano");
+  await waitFor(page, () => window.__zodaruvTest.recorderReady, undefined, 10, "the recorder");
+  await sleep(1000);
+  await startRecording(page);
+  await sleep(300);
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.press("q");
+    await sleep(450);
+  }
+  const { rate, samples } = await stopRecording(page);
+  const lengths = analyse(samples, rate).map(([, length]) => (length * 1000) / rate);
+  expectEq("hidden: notes last the program's 200 ms to the sample", JSON.stringify(lengths), JSON.stringify([200, 200, 200]));
+  await page.close();
+}
+
 async function breakScenario(browser, url) {
   const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp });
   await waitForText(page, 0, /^please {2}wait\.\.\.10$/, 30);
@@ -278,6 +314,7 @@ const browser = await launch();
 try {
   for (const [name, scenario] of [
     ["play", playScenario],
+    ["hidden", hiddenScenario],
     ["break", breakScenario],
   ]) {
     console.log(`== ${name}`);
