@@ -20,8 +20,8 @@ void PageClock::Wait(double ms, const std::function<void()>& then_first) {
   if (then_first) then_first();
   // Down with every wait, even one too short to sleep at all.
   timer_late_ms_ *= kLatenessDecay;
+  const double slack = kTimerSlackMs + 2 * timer_late_ms_ + ms * kSlackPerWaitMs;
   for (double left = deadline - read_(); left > 0; left = deadline - read_()) {
-    const double slack = kTimerSlackMs + 2 * timer_late_ms_;
     if (left <= slack) continue;
     const double asked = left - slack;
     const double asleep = read_();

@@ -23,8 +23,12 @@ class PageClock {
   void MarkNow();
 
   // Browser timers fire late, by milliseconds under load: the timer is
-  // left this long before a deadline, plus twice the lateness seen lately.
+  // left this long before a deadline, plus twice the lateness seen lately,
+  // plus a share of the wait. A long wait that ends a few ms late moves
+  // every clock reading after it, and the calibration's coefficient with
+  // it, to just under 1: a busy 40 ms at the end of 10 s costs little.
   static constexpr double kTimerSlackMs = 12;
+  static constexpr double kSlackPerWaitMs = 0.004;
   // Far later than this is a stalled page (hidden, the machine asleep), not
   // a timer's lateness, and must not make every wait spin.
   static constexpr double kMostLatenessMs = 20;

@@ -19,7 +19,7 @@ constexpr double kDayMs = 86'400'000;
 EM_JS(double, page_local_offset_ms, (), {
   return performance.timeOrigin - new Date().getTimezoneOffset() * 60000;
 });
-EM_ASYNC_JS(void, page_sleep, (double ms), { await new Promise(resolve => setTimeout(resolve, ms)); });
+EM_ASYNC_JS(void, page_sleep, (double ms), { await Module.zodaruv.sleep(ms); });
 EM_ASYNC_JS(void, page_wait_for_key, (), { await new Promise(resolve => Module.zodaruv.keyWaiter = resolve); });
 EM_JS(void, page_wake, (), {
   const resolve = Module.zodaruv.keyWaiter;

@@ -94,6 +94,12 @@ function testHooks(initialScale) {
   const now = () => base + (realNow() - realBase) * scale;
   Object.defineProperty(Performance.prototype, "now", { value: now, configurable: true });
   window.setTimeout = (fn, ms, ...rest) => realSetTimeout(fn, (ms || 0) / scale, ...rest);
+  // The page's sleeps on its clock worker's timer: { id, ms }.
+  const realPost = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (typeof message?.ms === "number") message = { ...message, ms: message.ms / scale };
+    return realPost.call(this, message, ...rest);
+  };
   window.__zodaruvTest = {
     setClockScale(s) {
       base = now();

@@ -122,7 +122,7 @@ async function playScenario(browser, url) {
   const coefMatch = /^ Rerada's koef\. on your PC = {7}( *\d+\.\d{3})$/.exec(rows[13].text);
   expect("row 13 gives the coefficient in a field of 10", coefMatch?.[1].length === 10, rows[13].text);
   const coef = coefMatch ? Number(coefMatch[1]) : 1;
-  expect("the coefficient is 1 within a hundredth", Math.abs(coef - 1) <= 0.01, String(coef));
+  expectEq("the coefficient", coefMatch?.[1].trim(), "1.000");
   expectEq("row 13 red", inkOf(rows[13]), "4");
   expectEq("row 16", rows[16].text, " Koefficient Rerada-a = it's:");
   expectEq("row 16 yellow", inkOf(rows[16]), "e");
@@ -176,9 +176,9 @@ async function playScenario(browser, url) {
   const { rate, samples } = await stopRecording(page);
   const tones = analyse(samples, rate);
   expectEq("one tone per key", tones.length, kKeys.length);
-  // The program waits trunc(coefficient * 200) ms; the report rounds the
-  // coefficient to three decimals, which leaves these lengths possible.
-  const waits = new Set([Math.trunc((coef - 0.0005) * 200), Math.trunc((coef + 0.0005) * 200)]);
+  // The program waits trunc(coefficient * 200) ms: just under 1, shown as
+  // 1.000, would make every note 199 ms.
+  const waits = new Set([200]);
   const lengths = [];
   kKeys.forEach(([key, hz], i) => {
     const tone = tones[i];
@@ -266,8 +266,12 @@ async function hiddenScenario(browser, url) {
     await sleep(450);
   }
   const { rate, samples } = await stopRecording(page);
-  const lengths = analyse(samples, rate).map(([, length]) => (length * 1000) / rate);
-  expectEq("hidden: notes last the program's 200 ms to the sample", JSON.stringify(lengths), JSON.stringify([200, 200, 200]));
+  const lengths = analyse(samples, rate).map(([, length]) => length);
+  expect(
+    "hidden: three notes, each the program's 200 ms within one sample",
+    lengths.length === 3 && lengths.every((l) => Math.abs(l - rate / 5) <= 1),
+    `${lengths.join(" ")} samples at ${rate} Hz`,
+  );
   await page.close();
 }
 

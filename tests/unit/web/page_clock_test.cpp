@@ -44,6 +44,7 @@ TEST(PageClockTest, WaitsEndOnTheirDeadlineAndNeverBefore) {
       {"timer on time", 0, 0.11},
       {"timer 5 ms late", 5, 0.11},
       {"timer 11 ms late, within the slack", 11, 0.11},
+      {"timer 35 ms late, within a long wait's share", 35, 0.11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -94,6 +94,29 @@
       speaker.node.port.postMessage({ type: "tone", atMs, divisor });
   }
 
+  // Sleeps ---------------------------------------------------------------------
+  // On the worker's timer, which keeps time while the tab is hidden; on the
+  // page's own where there are no workers.
+  const sleeper = { worker: null, waiting: new Map(), next: 0 };
+  try {
+    sleeper.worker = new Worker("clock_worker.js");
+    sleeper.worker.onmessage = (message) => {
+      const resolve = sleeper.waiting.get(message.data);
+      sleeper.waiting.delete(message.data);
+      if (resolve) resolve();
+    };
+  } catch (error) {
+    console.warn("zodaruv: no worker for the clock:", error);
+  }
+  function sleep(ms) {
+    return new Promise((resolve) => {
+      if (!sleeper.worker) return setTimeout(resolve, ms);
+      const id = sleeper.next++;
+      sleeper.waiting.set(id, resolve);
+      sleeper.worker.postMessage({ id, ms });
+    });
+  }
+
   // Keys ---------------------------------------------------------------------
   let programEnded = false;
   addEventListener("keydown", (event) => {
@@ -142,6 +165,7 @@
         if (on && !blinkTimer) blinkTimer = setTimeout(blink, 0);
       },
       speaker: setSpeaker,
+      sleep,
       ended(code) {
         programEnded = true;
         help.textContent = `The program has ended (exit code ${code}). Reload the page to play again.`;
