@@ -146,8 +146,9 @@ one_run() {
       expect_lost "display.*went away"
       ;;
     windowkill)
+      # XKillClient cuts the connection while the server stays.
       xdotool windowkill "$window"
-      expect_lost "display.*went away"
+      expect_lost "window was killed by another program"
       ;;
     windowclose)
       xdotool windowclose "$window"

@@ -30,7 +30,8 @@ DesktopHost::DesktopHost(Parts parts) {
 
 void DesktopHost::EndForLostDisplay(const std::string& why) {
   // Found out deep inside the display's library, which can be neither
-  // returned into nor unwound through: the break's end, taken at once.
+  // returned into nor unwound through: the break's end, taken at once. The
+  // window no longer draws, so the mark stays in its text mode's cells.
   ShowBreak();
   if (terminal_) terminal_->Restore();
   std::fprintf(stderr, "zodaruv: %s\n", why.c_str());

@@ -140,7 +140,7 @@ struct SdlWindow::State {
   bool IsOpen() const { return window_ != nullptr; }
 
   void Present() {
-    if (!window_) return;
+    if (!window_ || lost_) return;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
     const int width = picture_->Width(), height = picture_->Height();
@@ -183,7 +183,7 @@ struct SdlWindow::State {
   }
 
   void Close() {
-    if (!window_) return;
+    if (!window_ || lost_) return;
     SDL_StopTextInput();
     // Errors about it from here on are our own closing's.
     WatchX11Window(0);
@@ -316,7 +316,7 @@ struct SdlWindow::State {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     // Before SDL's video, which keeps whatever handlers it finds and puts
     // them back when it ends.
-    if (std::getenv("DISPLAY")) CatchX11Faults(on_lost_);
+    if (std::getenv("DISPLAY")) CatchX11Faults([this](const std::string& why) { Lost(why); });
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -332,8 +332,16 @@ struct SdlWindow::State {
     return true;
   }
 
+  // From inside Xlib's fault handlers: from here on nothing calls SDL, so
+  // that the owner's ending (the break's mark on the window's text mode
+  // included) never draws on the dead connection.
+  void Lost(const std::string& why) {
+    lost_ = true;
+    if (on_lost_) on_lost_(why);
+  }
+
   void QuitVideo() {
-    if (!video_) return;
+    if (!video_ || lost_) return;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_ = false;
   }
@@ -378,6 +386,7 @@ struct SdlWindow::State {
   static constexpr auto kFocusRetry = std::chrono::milliseconds(50);
 
   bool video_ = false;
+  bool lost_ = false;
   SDL_Window* window_ = nullptr;
   WindowPicture* picture_ = nullptr;
   std::optional<FramebufferPicture> fb_picture_;

@@ -6,8 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/backends/sdl_window/x11_server_probe.h"
 
 namespace zodaruv {
 namespace {
@@ -50,8 +53,16 @@ int OnProtocolError(Display* display, XErrorEvent* error) {
 // Xlib calls its exit handler, exit() by default, once this returns; so it
 // never does.
 int OnConnectionLost(Display* display) {
+  // Lost again while ending: the first loss is being told already.
+  if (ending) _exit(255);
   const char* name = display_string ? display_string(display) : nullptr;
-  Lose(std::string("the X display ") + (name && *name ? name : "") + " went away");
+  const std::string display_name = name ? name : "";
+  // The server still there means another client cut our connection, as a
+  // window manager's or xkill's XKillClient does.
+  if (!display_name.empty() &&
+      ProbeX11Server(display_name, std::chrono::milliseconds(2000)) == X11ServerState::kAnswers)
+    Lose("the window was killed by another program");
+  Lose("the X display " + display_name + " went away");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Xlib's faults as the program's own: a protocol error is reported once and
 // the program goes on; a lost display (the server gone, the connection
 // killed) or a window destroyed by another client ends it through the owner's
-// handler. Xlib's default handlers, which call exit(), are never left in place.
+// handler: the display gone, or our connection cut by another client
+// (XKillClient), each said as such. Xlib's default handlers, which call
+// exit(), are never left in place.
 #pragma once
 
 #include <functional>
@@ -9,8 +11,10 @@
 
 namespace zodaruv {
 
-// Called on the main thread, possibly from inside Xlib with the connection
-// dead: it must end the process and not return.
+// Called on the main thread, possibly from inside Xlib's fault handlers with
+// the connection dead: it must end the process and not return, and must not
+// call into SDL or Xlib again (the display's lock may be held; a draw there
+// never returns).
 using DisplayLost = std::function<void(const std::string& why)>;
 
 // Into the Xlib that SDL uses, before SDL's video starts, so that SDL's own
