@@ -10,7 +10,7 @@ test_packages=(
   libgtest-dev libx11-dev libxtst-dev clang clang-format libclang-rt-14-dev
   xvfb xdotool tmux libfaketime imagemagick
   xterm rxvt-unicode xfonts-base fonts-dejavu-core
-  file lintian desktop-file-utils appstream man-db
+  file lintian desktop-file-utils appstream appstream-util man-db
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
   openbox x11-utils weston libegl-mesa0 libgl1-mesa-dri
   emscripten chromium nodejs npm

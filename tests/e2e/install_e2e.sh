@@ -1,9 +1,11 @@
 #!/bin/bash
 # cmake --install into a fresh prefix: every file where a desktop expects
-# it, the menu entry, metadata, icons and manual page valid, and the
-# installed program, moved away from its build tree, plays with its own
-# data and names the folders it searched once that data is gone.
-# Usage: install_e2e.sh BUILD_DIR PICTURE_TOOL BINDIR DATADIR CONFIGURED_DRIVE_D
+# it, the menu entry, metadata, icons and manual page valid, the program
+# hardened, and the installed program, moved away from its build tree, plays
+# with its own data and names the folders it searched once that data is
+# gone; the uninstall then takes all of it and nothing else.
+# Usage: install_e2e.sh BUILD_DIR PICTURE_TOOL BINDIR DATADIR CONFIGURED_DRIVE_D HARDENING
+#   HARDENING: ON when the build adds Debian's hardening flags
 set -u
 here=$(dirname "$(realpath "$0")")
 build=$1
@@ -11,6 +13,7 @@ picture=$(realpath "$2")
 bindir=$3
 datadir=$4
 configured_drive_d=$5
+hardening=$6
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -74,6 +77,37 @@ else
   bash "$here/installed_run.sh" "$prefix/$bindir/zodaruv" - no_data "$drive_d" ||
     fail "the installed program's run without its data"
 fi
+
+mv "$work/drive-d.away" "$drive_d"
+
+# Hardened as Debian builds its packages, though the build was given no flags.
+if [ "$hardening" = ON ]; then
+  program=$prefix/$bindir/zodaruv
+  readelf -d "$program" | grep -q 'FLAGS_1.*NOW.*PIE' || fail "not linked with -z now as a PIE: $(readelf -d "$program" | grep FLAGS)"
+  readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations"
+  symbols=$(nm -D "$program")
+  grep -q ' __stack_chk_fail' <<<"$symbols" || fail "no stack protector"
+  grep -qE ' __[a-z_]+_chk(@|$)' <<<"$symbols" || fail "no fortified functions"
+fi
+
+# The uninstall removes what the install put and the folders it created,
+# under the DESTDIR it is given: the install beside it is untouched, and so
+# are the folders that were there before, empty or not.
+stage=$work/stage
+mkdir -p "$stage$prefix/share/applications" "$stage$prefix/share/icons/hicolor/16x16/apps"
+echo other >"$stage$prefix/share/applications/other.desktop"
+before=$(cd "$stage" && find . | sort)
+DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "the DESTDIR install: $(cat "$work/install.log")"
+[ -s "$stage$prefix/$bindir/zodaruv" ] || fail "the DESTDIR install did not install the program"
+DESTDIR=$stage cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 ||
+  fail "the DESTDIR uninstall: $(cat "$work/uninstall.log")"
+after=$(cd "$stage" && find . | sort)
+[ "$after" = "$before" ] || fail "the DESTDIR uninstall left: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')" \
+  "and took: $(comm -23 <(echo "$before") <(echo "$after") | tr '\n' ' ')"
+for file in "${expected[@]}"; do [ -s "$prefix/$file" ] || fail "the DESTDIR uninstall took $prefix/$file"; done
+# The prefix was new: nothing of it stays.
+cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 || fail "the uninstall: $(cat "$work/uninstall.log")"
+[ ! -e "$prefix" ] || fail "the uninstall left: $(cd "$prefix" && find . | tr '\n' ' ')"
 
 [ "$failures" -eq 0 ] && echo "install: all checks passed"
 exit $((failures > 0))

@@ -22,18 +22,20 @@ if dpkg-query -W -f='${Status}' zodaruv 2>/dev/null | grep -q 'installed'; then
 fi
 
 echo "== the package"
-# Hardened as Debian builds its own packages; CMake reads no CPPFLAGS.
-flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" LDFLAGS=$(flags LDFLAGS) \
-  cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DBUILD_TESTING=OFF -DZODARUV_BUILD_BENCH=OFF
+# As the README builds it: the hardening comes from the build itself.
+env -u CXXFLAGS -u LDFLAGS cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS= -DBUILD_TESTING=OFF -DZODARUV_BUILD_BENCH=OFF
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/zodaruv_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/zodaruv_*.deb)
 dpkg-deb --info "$deb"
 if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning --display-info "$deb" || fail "lintian finds errors or warnings"
+  lintian --fail-on error,warning --display-info "$deb" >"$build/lintian.txt" || fail "lintian finds errors or warnings"
+  cat "$build/lintian.txt"
+  # Debian's own packages are built with these: lintian tells of each one missing.
+  hardening=$(grep -o 'hardening-[a-z-]*' "$build/lintian.txt" || true)
+  [ -z "$hardening" ] || fail "lintian finds the program unhardened: $hardening"
 fi
 dpkg-deb --field "$deb" Recommends | grep -qw libdecor-0-plugin-1-cairo || fail "the decoration plugin is not recommended"
 dpkg-deb --field "$deb" Depends | grep -qw libsdl2-2.0-0 || fail "the dependencies do not name SDL's library"
