@@ -1,6 +1,6 @@
-// The icons are parts of the piano picture: the Q key's label alone at the
-// smallest sizes, more of the key rows as the icon grows, each averaged
-// down from the picture by a whole factor so that no letter is cut.
+// The icons from 32 pixels up are parts of the piano picture: the first
+// keys' labels, more of the key rows as the icon grows, each averaged down
+// from the picture by a whole factor so that no letter is cut.
 #pragma once
 
 #include <array>
@@ -16,9 +16,7 @@ struct IconCrop {
   int side;  // a whole multiple of size
 };
 
-inline constexpr std::array<IconCrop, 7> kIconCrops = {{
-    {16, 22, 192, 32},
-    {24, 14, 184, 48},
+inline constexpr std::array<IconCrop, 5> kIconCrops = {{
     {32, 6, 176, 64},
     {48, 14, 160, 96},
     {64, 22, 144, 128},

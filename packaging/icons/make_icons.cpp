@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "packaging/icons/drawn_icons.h"
 #include "packaging/icons/icon_crops.h"
 #include "packaging/icons/png.h"
 #include "piano/piano.h"
@@ -65,9 +66,13 @@ int main(int argc, char** argv) {
   if (argc != 3) Die(std::string("usage: ") + argv[0] + " DRIVE_D OUT_DIR | DRIVE_D --picture FILE.png");
   const Framebuffer picture = DrawPicture(argv[1]);
   const std::filesystem::path out = argv[2];
+  const auto icon_path = [&](int size) {
+    const std::string side = std::to_string(size);
+    return out / "hicolor" / (side + "x" + side) / "apps" / "zodaruv.png";
+  };
+  for (const icons::DrawnIcon& icon : icons::kDrawnIcons) WritePng(icon_path(icon.size), icons::Draw(icon));
   for (const icons::IconCrop& crop : icons::kIconCrops) {
-    const std::string size = std::to_string(crop.size);
-    WritePng(out / "hicolor" / (size + "x" + size) / "apps" / "zodaruv.png", icons::Icon(picture, crop));
+    WritePng(icon_path(crop.size), icons::Icon(picture, crop));
     if (crop.size == 64) WriteWindowIcon(out / "window_icon_pixels.cpp", icons::Icon(picture, crop));
   }
   return 0;

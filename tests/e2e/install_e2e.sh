@@ -49,9 +49,9 @@ if command -v identify >/dev/null; then
     got=$(identify -format '%m %wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/zodaruv.png" 2>&1)
     [ "$got" = "PNG ${size}x${size}" ] || fail "the ${size}px icon is '$got'"
   done
-  # Drawn from the picture: the smallest shows the green Q on black.
+  # Drawn for its size: the smallest shows white, grey and green keys on black.
   colours=$(convert "$prefix/share/icons/hicolor/16x16/apps/zodaruv.png" -format %c histogram:info:- | grep -c .)
-  [ "$colours" -ge 2 ] || fail "the 16px icon has $colours colour(s)"
+  [ "$colours" -ge 4 ] || fail "the 16px icon has $colours colour(s)"
 fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/zodaruv.desktop" || fail "desktop-file-validate"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "packaging/icons/drawn_icons.h"
 #include "packaging/icons/icon_crops.h"
 #include "packaging/icons/png.h"
 #include "piano/piano.h"
@@ -109,12 +110,62 @@ TEST_F(IconsTest, EachIconPixelIsTheMeanOfItsSquare) {
     EXPECT_EQ(icon.rgb[i * 3 + 1], (sum + 128) / 256) << i;
     EXPECT_GT(icon.rgb[i * 3 + 1], 0) << "the Q is green in every quarter";
   }
-  // At the 16 pixels of the menu, the Q's 2x2 blocks become single green pixels.
+  // At the smallest crop, 32 pixels, the Q's 2x2 blocks become single green pixels.
   const RgbImage small = Icon(picture_, kIconCrops[0]);
   int green = 0;
   for (std::size_t i = 0; i < small.rgb.size(); i += 3)
     if (small.rgb[i] == 0 && small.rgb[i + 1] == 0xAA && small.rgb[i + 2] == 0) ++green;
   EXPECT_GT(green, 10);
+}
+
+// Light runs along a row of an icon: a key's width each.
+std::vector<int> LitRuns(const RgbImage& icon, int y) {
+  std::vector<int> runs;
+  int run = 0;
+  for (int x = 0; x <= icon.width; ++x) {
+    const bool lit = x < icon.width && icon.rgb[(y * icon.width + x) * 3 + 1] > 0;
+    if (lit) ++run;
+    if (!lit && run > 0) runs.push_back(run), run = 0;
+  }
+  return runs;
+}
+
+// Read across, a drawn icon is a piano's keys: three white keys side by
+// side at the bottom, and at the top the same three narrowed by the two
+// black keys between them, each wider than the gap between white keys.
+TEST(DrawnIcons, ShowThreeKeysWithTheTwoBlackKeysBetween) {
+  for (const DrawnIcon& drawn : kDrawnIcons) {
+    SCOPED_TRACE(drawn.size);
+    const RgbImage icon = Draw(drawn);
+    ASSERT_EQ(icon.width, drawn.size);
+    ASSERT_EQ(icon.height, drawn.size);
+    ASSERT_EQ(icon.rgb.size(), std::size_t(drawn.size) * drawn.size * 3);
+    int top = 0, bottom = drawn.size - 1;
+    while (top < drawn.size && LitRuns(icon, top).empty()) ++top;
+    while (bottom > top && LitRuns(icon, bottom).empty()) --bottom;
+    ASSERT_LT(top, bottom);
+    EXPECT_GE(bottom - top + 1, drawn.size / 2) << "keys too short to read";
+    const std::vector<int> upper = LitRuns(icon, top), lower = LitRuns(icon, bottom);
+    ASSERT_EQ(upper.size(), 3u);
+    ASSERT_EQ(lower.size(), 3u);
+    int lit_upper = 0, lit_lower = 0;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GE(upper[i], 2) << "key " << i << " vanishes under the black keys";
+      lit_upper += upper[i];
+      lit_lower += lower[i];
+    }
+    // Each black key hides more of the white keys than the gap between them.
+    EXPECT_GE(lit_lower - lit_upper, 2 * 2);
+  }
+}
+
+TEST(DrawnIcons, AMistakeInTheDrawingIsCaught) {
+  DrawnIcon short_row{2, {"..", "."}};
+  EXPECT_THROW(Draw(short_row), std::invalid_argument);
+  DrawnIcon unknown_pixel{2, {"..", ".x"}};
+  EXPECT_THROW(Draw(unknown_pixel), std::invalid_argument);
+  DrawnIcon extra_row{2, {"..", "..", ".."}};
+  EXPECT_THROW(Draw(extra_row), std::invalid_argument);
 }
 
 }  // namespace
