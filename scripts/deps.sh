@@ -3,7 +3,7 @@
 # also what its tests and benchmarks use.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config libsdl2-dev libpulse-dev
+  build-essential cmake ninja-build pkg-config libsdl2-dev libpulse-dev libdbus-1-dev
   hershey-fonts-data console-setup-linux console-data zlib1g-dev
 )
 test_packages=(

@@ -1,11 +1,9 @@
 #include "platform/backends/pulse_audio/pulse_audio_output.h"
 
-#include <pthread.h>
-
 #include <pulse/pulseaudio.h>
-#include <sched.h>
 #include <algorithm>
 
+#include "platform/backends/realtime/real_time_thread.h"
 #include "platform/tone/stream_clock.h"
 
 namespace zodaruv {
@@ -27,15 +25,10 @@ constexpr int kLargestBufferFrames = 64 * kRequestFrames;
 constexpr std::int64_t kRestAfterNs = 1'000'000'000;
 constexpr std::int64_t kConnectTimeoutUs = 500'000;
 
-// Real-time where the process may (root, or a real-time limit): a change
-// must be written over what waits within about a millisecond of coming,
-// busy machine or not.
-void MakeRealTime() {
-  sched_param param{};
-  param.sched_priority = 10;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param) != 0)
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
+// Real time (or as near as the process may have): a change must be
+// written over what waits within about a millisecond of coming, busy
+// machine or not.
+constexpr int kRealTimePriority = 10;
 
 }  // namespace
 
@@ -131,7 +124,7 @@ bool PulseAudioOutput::OpenStream() {
 }
 
 void PulseAudioOutput::Run() {
-  MakeRealTime();
+  MakeThreadRealTime(kRealTimePriority);
   if (!OpenStream()) {
     failed_.store(true, std::memory_order_release);
     return;
