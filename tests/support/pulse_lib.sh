@@ -23,7 +23,8 @@ PULSE_LIB_PIPEWIRE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewir
 # ship for a real machine (graph from 32 frames, service 256 at the least
 # unless a client asks for less). REQUEST: the smallest request that service
 # grants, QUANTUM unless given; a smaller one is a server whose period is
-# longer than the requests it grants.
+# longer than the requests it grants. The servers' threads are scheduled as
+# they ship unless PULSE_LIB_TUNED=1 (pulse_lib_tune).
 pulse_start() {
   local kind=${1:-pulseaudio}
   case $kind in
@@ -49,18 +50,23 @@ pulse_start() {
   # Ready once the sink is the default: under PipeWire the session manager
   # makes it so, and links no stream until it runs.
   pulse_lib_until "The $kind sound server" pulse_lib_sink_is_default || return 1
-  # The servers' other threads real-time too where we may (as root): on a
-  # busy machine the thread that passes the sink's requests on otherwise
-  # comes late enough to leave a small-buffered stream empty. PipeWire's
-  # own real-time threads keep their higher priority. Left as they are where
-  # the system refuses.
+  [ "${PULSE_LIB_TUNED:-0}" = 1 ] && pulse_lib_tune
+  return 0
+}
+
+# With PULSE_LIB_TUNED=1, every other thread of the servers is made
+# real-time too, where we may (as root): on a busy machine the thread that
+# passes the sink's requests on otherwise comes late enough to leave a
+# small-buffered stream empty. A stock daemon has only its sink's thread so;
+# a tuned run is not a server as users have it, and says so. PipeWire's own
+# real-time threads keep their higher priority.
+pulse_lib_tune() {
   local pid task
   for pid in "${PULSE_LIB_PIDS[@]}"; do
     for task in /proc/"$pid"/task/*; do
       chrt -p "${task##*/}" 2>/dev/null | grep -q SCHED_OTHER && chrt -f -p 5 "${task##*/}" >/dev/null 2>&1
     done
   done
-  return 0
 }
 
 pulse_lib_start_pulseaudio() {
