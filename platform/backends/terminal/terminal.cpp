@@ -88,6 +88,10 @@ class TtyTerminal final : public Terminal {
     std::lock_guard lock(mutex_);
     if (raw_) WriteAll(fd_, renderer_.TakeOutput());
   }
+  void BeforeFatalSignal(std::function<void()> hook) override {
+    std::lock_guard lock(mutex_);
+    before_fatal_ = std::move(hook);
+  }
 
  private:
   // Both under mutex_, so that no output is cut in half by a mode change.
@@ -123,6 +127,7 @@ class TtyTerminal final : public Terminal {
   Renderer renderer_;
   bool raw_ = false;
   bool restored_ = false;
+  std::function<void()> before_fatal_;
 
   std::thread input_;
   std::atomic<bool> stopping_{false};
@@ -203,6 +208,7 @@ void TtyTerminal::OnSignal(int sig) {
     case SIGQUIT: {
       // The lock is kept to the end: no output can follow the restored modes.
       mutex_.lock();
+      if (before_fatal_) before_fatal_();
       RaiseHeld(sig);
       LeaveLocked();
       ActOnHeld(sig);

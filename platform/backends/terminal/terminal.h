@@ -3,6 +3,7 @@
 // terminal put back as it was on every way out.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -29,6 +30,10 @@ class Terminal : public TextView {
   // Puts the user's terminal back (modes, cursor, colours); the screen's
   // contents stay. Safe to call more than once.
   virtual void Restore() = 0;
+  // Run on the terminal's thread when a SIGTERM, SIGHUP or SIGQUIT is about
+  // to end the process, before the terminal is given back: for what must be
+  // saved by then. It must not use the terminal.
+  virtual void BeforeFatalSignal(std::function<void()> hook) = 0;
 };
 
 }  // namespace zodaruv
