@@ -7,6 +7,7 @@
 set -euo pipefail
 player=$1 analyse=$2
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/check_lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,14 +18,11 @@ frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 1
 # lags, rather than ahead of real time.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" SDL_DISKAUDIODELAY=6 \
   "$player" "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
-if [ -s "$work/stderr.txt" ]; then
-  echo "FAIL: the speaker wrote to stderr:"; cat "$work/stderr.txt"; exit 1
-fi
+[ ! -s "$work/stderr.txt" ] || { fail "the speaker wrote to stderr: $(cat "$work/stderr.txt")"; finish; }
 "$analyse" "$work/out.raw" 48000 f32 >"$work/tones.txt"
 
 paste -d' ' "$work/played.txt" "$work/tones.txt" |
   awk -v want="${#frequencies[@]}" -v min_ms=195 -v max_ms=215 -f "$here/../support/played_tones.awk"
 recorded=$(wc -l <"$work/tones.txt")
-if [ "$recorded" -ne "${#frequencies[@]}" ]; then
-  echo "FAIL: $recorded tones recorded for ${#frequencies[@]} played"; exit 1
-fi
+[ "$recorded" -eq "${#frequencies[@]}" ] || fail "$recorded tones recorded for ${#frequencies[@]} played"
+finish

@@ -32,6 +32,7 @@
 set -euo pipefail
 player=$1 analyse=$2 server=${3:-pulseaudio} latency_ms=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/check_lib.sh"
 . "$here/../support/pulse_lib.sh"
 . "$here/../support/busy_lib.sh"
 work=$(mktemp -d)
@@ -57,21 +58,19 @@ for run in $(seq "$runs"); do
       sleep 0.05
     done
     if [ "$quantum" != 64/48000 ]; then
-      echo "FAIL: the speaker's stream at PipeWire runs at a quantum of '${quantum:-(not seen)}', not 64/48000"
-      exit 1
+      fail "the speaker's stream at PipeWire runs at a quantum of '${quantum:-(not seen)}', not 64/48000"
+      finish
     fi
   fi
   wait "$player_pid"
   busy_stop
   pulse_stop_recording
-  if [ -s "$work/stderr.txt" ]; then
-    echo "FAIL: the speaker wrote to stderr:"; cat "$work/stderr.txt"; exit 1
-  fi
+  [ ! -s "$work/stderr.txt" ] || { fail "the speaker wrote to stderr: $(cat "$work/stderr.txt")"; finish; }
   "$analyse" "$work/out.raw" 48000 f32 >"$work/tones.txt"
   if paste -d' ' "$work/played.txt" "$work/tones.txt" |
     awk -v want="${#frequencies[@]}" -f "$here/../support/played_tones.awk" >"$work/report"; then
     cat "$work/report"
-    exit 0
+    finish
   fi
   read -r empties late <"$work/stalls"
   split=0
@@ -81,7 +80,7 @@ for run in $(seq "$runs"); do
   if [ $((empties + late + split)) -eq 0 ] || [ "$run" -eq "$runs" ]; then
     cat "$work/report"
     echo "(the server found the stream empty $empties times and $late changes came late in this run)"
-    exit 1
+    give_up
   fi
   echo "run $run: the server found the stream empty $empties times, $late changes came late," \
     "and notes came out wrong$([ "$split" = 1 ] && echo ", some split by silence"); playing again"

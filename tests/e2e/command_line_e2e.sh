@@ -5,13 +5,10 @@
 # may have started the program itself.
 # Usage: command_line_e2e.sh PROGRAM VERSION
 set -u
+. "$(dirname "$0")/../support/check_lib.sh"
+check_name="command line"
 program=$1
 version=$2
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -54,5 +51,4 @@ expect $'\e[2J' -- 2 "" "unexpected argument '\\\\x1b\[2J'"
 # Output that cannot be written is a failure, not a success.
 timeout 5 "$program" --version >/dev/full 2>/dev/null && fail "--version into a full device exited 0"
 
-[ "$failures" -eq 0 ] && echo "command line: all checks passed"
-exit $((failures > 0))
+finish

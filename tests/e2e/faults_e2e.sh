@@ -15,20 +15,19 @@ set -uo pipefail
 program=$(realpath "$1")
 scenario=$2
 here=$(dirname "$(realpath "$0")")
+source "$here/../support/check_lib.sh"
 source "$here/../support/tmux_lib.sh"
 source "$here/../support/x11_lib.sh"
 source "$here/../support/busy_lib.sh"
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 work=$(mktemp -d)
 
 # One run of the program in its own tmux server and Xvfb, in folder $run.
 # Checks print "FAIL: ..." lines into $run/failures.
-fail() { echo "FAIL: $*" >>"$run/failures"; }
-
 start_run() {
   run=$1
   mkdir -p "$run"
-  : >"$run/failures"
+  check_log=$run/failures
+  : >"$check_log"
   {
     echo "cd '$run' || exit 1"
     echo 'ulimit -c 0'
@@ -210,10 +209,7 @@ one_run() {
   report "$name"
 }
 
-cleanup() {
-  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+trap remove_work EXIT
 
 runs=${3:-1}
 parallel=${4:-1}

@@ -8,17 +8,14 @@
 #   HARDENING: ON when the build adds Debian's hardening flags
 set -u
 here=$(dirname "$(realpath "$0")")
+. "$here/../support/check_lib.sh"
+check_name="install"
 build=$1
 picture=$(realpath "$2")
 bindir=$3
 datadir=$4
 configured_drive_d=$5
 hardening=$6
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -109,5 +106,4 @@ for file in "${expected[@]}"; do [ -s "$prefix/$file" ] || fail "the DESTDIR uni
 cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 || fail "the uninstall: $(cat "$work/uninstall.log")"
 [ ! -e "$prefix" ] || fail "the uninstall left: $(cd "$prefix" && find . | tr '\n' ' ')"
 
-[ "$failures" -eq 0 ] && echo "install: all checks passed"
-exit $((failures > 0))
+finish

@@ -18,12 +18,8 @@ here=$(dirname "$(realpath "$0")")
 program=$1
 picture=$2
 mode=$3
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$here/../support/check_lib.sh"
+check_name="installed run ($mode)"
 work=$(mktemp -d)
 mkdir "$work/cwd"
 
@@ -79,5 +75,4 @@ case "$mode" in
     ;;
 esac
 
-[ "$failures" -eq 0 ] && echo "installed run ($mode): all checks passed"
-exit $((failures > 0))
+finish

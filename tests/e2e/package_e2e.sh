@@ -8,14 +8,11 @@
 #   PICTURE_TOOL: in the test build, beside the other readers the runs use
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
+. "$here/../support/check_lib.sh"
+check_name="package"
 source_dir=$(realpath "$here/../..")
 picture=$(realpath "$1")
 build=${2:-$source_dir/build-deb}
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 if dpkg-query -W -f='${Status}' zodaruv 2>/dev/null | grep -q 'installed'; then
   echo "zodaruv is installed already; this test would purge it: dpkg --purge zodaruv first" >&2
   exit 1
@@ -78,5 +75,4 @@ done <"$build/files"
 [ "$(wc -l <"$build/files")" -gt 20 ] || fail "dpkg listed only $(wc -l <"$build/files") paths"
 dpkg-query -W zodaruv >/dev/null 2>&1 && fail "dpkg still knows the package"
 
-[ "$failures" -eq 0 ] && echo "package: all checks passed"
-exit $((failures > 0))
+finish

@@ -6,6 +6,8 @@
 # Usage: program_e2e.sh ZODARUV AUDIO_ANALYSE PICTURE_TOOL GRAB_WHEN
 set -u
 here=$(dirname "$0")
+. "$here/../support/check_lib.sh"
+check_name="program end to end"
 . "$here/../support/tmux_lib.sh"
 . "$here/../support/x11_lib.sh"
 
@@ -13,11 +15,6 @@ zodaruv=$(realpath "$1")
 analyse=$(realpath "$2")
 picture=$(realpath "$3")
 grab_when=$(realpath "$4")
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 work=$(mktemp -d)
 
 # The pane waits for the go file, so that the display is known before the
@@ -93,17 +90,6 @@ done
 xdotool search --name '^Zodaruv$' >/dev/null 2>&1 && fail "the window is still there after the end"
 
 # The speaker: four notes, each its timer pitch, about 200 ms, in order.
-"$analyse" "$work/audio.raw" 48000 f32 >"$work/tones" || fail "the audio could not be analysed"
-cat "$work/tones"
-expected=(150 467 650 595)
-mapfile -t tones <"$work/tones"
-[ "${#tones[@]}" = 4 ] || fail "${#tones[@]} tones in the audio, not 4"
-for i in "${!expected[@]}"; do
-  read -r _onset _samples ms hz _periods <<<"${tones[$i]:-0 0 0 0 0}"
-  exact=$(awk -v f="${expected[$i]}" 'BEGIN { printf "%.4f", 1193181 / int(1193181 / f) }')
-  awk -v hz="$hz" -v exact="$exact" -v ms="$ms" 'BEGIN { exit !(hz > exact * 0.998 && hz < exact * 1.002 && ms > 195 && ms < 205) }' ||
-    fail "tone $i: $hz Hz for $ms ms, not $exact Hz for 200 ms"
-done
+expect_notes "$analyse" "$work/audio.raw" 195 205 150 467 650 595
 
-[ "$failures" -eq 0 ] && echo "program end to end: all checks passed"
-exit $((failures > 0))
+finish

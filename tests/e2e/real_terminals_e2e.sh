@@ -13,28 +13,11 @@ probe=$(realpath "$2")
 program=$(realpath "$3")
 analyse=$(realpath "$4")
 here=$(dirname "$(realpath "$0")")
+source "$here/../support/check_lib.sh"
 source "$here/../support/tmux_lib.sh"
 source "$here/../support/x11_lib.sh"
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 
-failures=0
-expect_eq() { # WHAT ACTUAL EXPECTED
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1: got '$2', expected '$3'" | cat -v
-    failures=$((failures + 1))
-  fi
-}
-finish() {
-  [ "$failures" -eq 0 ] && echo "PASS: $scenario" && exit 0
-  echo "FAILED: $scenario ($failures)"
-  exit 1
-}
-give_up() {
-  failures=$((failures + 1))
-  finish
-}
+check_name=$scenario
 
 work=$(mktemp -d)
 cleanup() {
@@ -42,7 +25,7 @@ cleanup() {
   [ -n "${terminal_pid:-}" ] && kill "$terminal_pid" 2>/dev/null
   x11_cleanup
   tmux_cleanup
-  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+  remove_work
 }
 trap cleanup EXIT
 

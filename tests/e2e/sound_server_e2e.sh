@@ -7,17 +7,14 @@
 # Usage: sound_server_e2e.sh ZODARUV AUDIO_ANALYSE GRAB_WHEN
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
+source "$here/../support/check_lib.sh"
+check_name="sound server gone mid-note"
 source "$here/../support/tmux_lib.sh"
 source "$here/../support/x11_lib.sh"
 zodaruv=$(realpath "$1")
 analyse=$(realpath "$2")
 grab_when=$(realpath "$3")
 work=$(mktemp -d)
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 pulse_pid=""
 recorder_pid=""
@@ -123,5 +120,4 @@ awk -v exact="$exact" '
     exit !(NR > 0 && span > 20 && span < 190 && hz > exact * 0.998 && hz < exact * 1.002)
   }' "$work/tones" || fail "the recording is not q's $exact Hz cut short"
 
-[ "$failures" -eq 0 ] && echo "sound server gone mid-note: all checks passed"
-exit $((failures > 0))
+finish

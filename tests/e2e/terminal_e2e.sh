@@ -9,38 +9,13 @@ set -uo pipefail
 program=$(realpath "$1")
 scenario=$2
 here=$(dirname "$(realpath "$0")")
+source "$here/../support/check_lib.sh"
 source "$here/../support/tmux_lib.sh"
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 
-failures=0
-expect_eq() {  # WHAT ACTUAL EXPECTED
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1: got '$2', expected '$3'"
-    failures=$((failures + 1))
-  fi
-}
-expect_match() {  # WHAT TEXT REGEX
-  if [[ $2 =~ $3 ]]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1: '$2' does not match '$3'" | cat -v
-    failures=$((failures + 1))
-  fi
-}
-finish() {
-  [ "$failures" -eq 0 ] && echo "PASS: $scenario" && exit 0
+check_name=$scenario
+show_on_failure() {
   echo "--- the pane:"
   tmux_capture 2>/dev/null
-  echo "FAILED: $scenario ($failures)"
-  exit 1
-}
-
-# A wait that timed out: nothing after it can be checked.
-give_up() {
-  failures=$((failures + 1))
-  finish
 }
 
 work=$(mktemp -d)
@@ -48,7 +23,7 @@ cleanup() {
   tmux_cleanup
   # A program that outlived a failed check must not linger.
   [ -s "$work/program.pid" ] && kill -KILL "$(cat "$work/program.pid")" 2>/dev/null
-  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+  remove_work
 }
 
 # The wrapper the pane runs: the terminal's modes before and after, the

@@ -15,6 +15,7 @@
 # KEEP_WORK=1 keeps the work folder for a look.
 set -u
 here=$(dirname "$0")
+. "$here/../support/check_lib.sh"
 . "$here/../support/x11_lib.sh"
 . "$here/../support/tmux_lib.sh"
 
@@ -22,14 +23,9 @@ zodaruv=$(realpath "$1")
 reader=$(realpath "$2")
 analyse=$(realpath "$3")
 scenario=$4
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+check_name="wayland end to end ($scenario)"
 faketime=(LD_PRELOAD="$faketime_lib" "FAKETIME=+0 x50" FAKETIME_NO_CACHE=1)
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 work=$(mktemp -d)
 mkdir "$work/cwd" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -40,7 +36,7 @@ cleanup() {
   [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
   tmux_cleanup 2>/dev/null
   x11_cleanup
-  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+  remove_work
 }
 trap cleanup EXIT
 
@@ -180,5 +176,4 @@ RUN
     ;;
 esac
 
-[ "$failures" -eq 0 ] && echo "wayland end to end ($scenario): all checks passed"
-exit $((failures > 0))
+finish

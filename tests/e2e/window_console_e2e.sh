@@ -17,6 +17,7 @@
 # KEEP_WORK=1 keeps the work folder (screenshots, output) for a look.
 set -u
 here=$(dirname "$0")
+. "$here/../support/check_lib.sh"
 . "$here/../support/x11_lib.sh"
 
 zodaruv=$(realpath "$1")
@@ -25,13 +26,8 @@ picture=$(realpath "$3")
 analyse=$(realpath "$4")
 close_request=$(realpath "$5")
 scenario=$6
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+check_name="window console end to end ($scenario)"
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -39,7 +35,7 @@ cleanup() {
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
   [ -n "${xterm_pid:-}" ] && kill "$xterm_pid" 2>/dev/null
   x11_cleanup
-  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+  remove_work
 }
 trap cleanup EXIT
 # A screen that holds the picture twice over; the close scenario's holds it
@@ -63,18 +59,10 @@ start_program() {
     wait $!
     echo $? >"$work/rc"
   ) &
-  wait_file "$work/pid" || return 1
+  wait_for_file "$work/pid" 10 || return 1
   pid=$(cat "$work/pid")
 }
 mkdir "$work/cwd"
-
-wait_file() {
-  local deadline=$((SECONDS + ${2:-10}))
-  until [ -s "$1" ]; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.02
-  done
-}
 
 # screen: the window's text mode as text_mode_reader reads it now.
 screen() {
@@ -165,7 +153,7 @@ check_credits() {
 
 # wait_end SECONDS: the program's exit code, once it has ended.
 wait_end() {
-  wait_file "$work/rc" "$1" || {
+  wait_for_file "$work/rc" "$1" || {
     fail "the program did not end"
     return 1
   }
@@ -233,17 +221,7 @@ case "$scenario" in
       # runs 50 times fast, so a millisecond of real scheduling on a busy
       # machine shows as 50 ms here; lengths to the sample are program_e2e's
       # to check, on the real clock.
-      "$analyse" "$work/audio.raw" 48000 f32 >"$work/tones" || fail "the audio could not be analysed"
-      cat "$work/tones"
-      expected=(150 467 650 595)
-      mapfile -t tones <"$work/tones"
-      [ "${#tones[@]}" = 4 ] || fail "${#tones[@]} tones in the audio, not 4"
-      for i in "${!expected[@]}"; do
-        read -r _onset _samples ms hz _periods <<<"${tones[$i]:-0 0 0 0 0}"
-        exact=$(awk -v f="${expected[$i]}" 'BEGIN { printf "%.4f", 1193181 / int(1193181 / f) }')
-        awk -v hz="$hz" -v exact="$exact" -v ms="$ms" 'BEGIN { exit !(hz > exact * 0.998 && hz < exact * 1.002 && ms > 150 && ms < 300) }' ||
-          fail "tone $i: $hz Hz for $ms ms, not $exact Hz for about 200 ms"
-      done
+      expect_notes "$analyse" "$work/audio.raw" 150 300 150 467 650 595
     fi
     ;;
   focus)
@@ -307,5 +285,4 @@ case "$scenario" in
     ;;
 esac
 
-[ "$failures" -eq 0 ] && echo "window console end to end ($scenario): all checks passed"
-exit $((failures > 0))
+finish

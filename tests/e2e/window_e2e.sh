@@ -4,16 +4,13 @@
 # when resized, and its keys arrive as the PC's codes.
 # Usage: window_e2e.sh WINDOW_PROBE X11_CLOSE_REQUEST
 set -u
+. "$(dirname "$0")/../support/check_lib.sh"
 . "$(dirname "$0")/../support/x11_lib.sh"
+check_name="window end to end"
 
 probe=$1
 close_request=$2
-failures=0
 work=$(mktemp -d)
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 x11_start 1280x1024 || exit 1
 # The probe is ours to end; the EXIT trap then stops Xvfb.
@@ -166,5 +163,4 @@ for envs in "-u DISPLAY" "SDL_VIDEODRIVER=dummy" "SDL_VIDEODRIVER=offscreen"; do
 done
 
 if [ -n "${ZODARUV_E2E_KEEP:-}" ]; then cp "$work"/*.png "$ZODARUV_E2E_KEEP"/; fi
-[ "$failures" -eq 0 ] && echo "window end to end: all checks passed"
-exit $((failures > 0))
+finish

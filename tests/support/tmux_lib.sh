@@ -66,16 +66,3 @@ tmux_wait_for() {
     sleep 0.05
   done
 }
-
-# wait_for_file FILE [SECONDS]: until FILE exists and is not empty.
-wait_for_file() {
-  local file=$1 seconds=${2:-20}
-  local deadline=$((SECONDS + seconds))
-  while [ ! -s "$file" ]; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "timed out waiting for $file" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
-}
