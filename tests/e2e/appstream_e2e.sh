@@ -8,11 +8,8 @@ set -u
 metainfo=$1
 entry=$2
 source_dir=$3
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/check_lib.sh"
+check_name="appstream"
 
 appstream-util validate --nonet "$metainfo" || fail "appstream-util validate"
 remarks=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || fail "appstreamcli validate --pedantic"
@@ -49,5 +46,4 @@ while read -r image; do
   fi
 done <<<"$images"
 
-[ "$failures" -eq 0 ] && echo "appstream: all checks passed"
-exit $((failures > 0))
+finish

@@ -14,11 +14,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH
 export TZ=UTC
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$here/../support/check_lib.sh"
+check_name="reproducible: the package's files and its manual bear the tree's date"
 
 # The tracked files as they are now, so that a change not yet committed is
 # built too: git stash create makes a commit of them without touching the tree.
@@ -92,6 +89,5 @@ others=$(dpkg-deb --fsys-tarfile "${debs[0]}" | tar -tv --full-time | grep -v -F
 manual_date=$(dpkg-deb --fsys-tarfile "${debs[0]}" | tar -xOf - ./usr/share/man/man6/zodaruv.6.gz | zcat |
   sed -n 's/^\.TH ZODARUV 6 \([^ ]*\) .*/\1/p')
 [ "$manual_date" = "${date% *}" ] || fail "the manual is dated '$manual_date', the tree ${date% *}"
-[ "$failures" -eq 0 ] && echo "reproducible: the package's files and its manual bear the tree's date, $date"
-
-exit $((failures > 0))
+check_name+=", $date"
+finish

@@ -25,15 +25,12 @@ picture=$(realpath "$3")
 analyse=$(realpath "$4")
 action=$5
 here=$(dirname "$(realpath "$0")")
+source "$here/../support/check_lib.sh"
 source "$here/../support/tmux_lib.sh"
 source "$here/../support/x11_lib.sh"
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 work=$(mktemp -d)
 sizes=("1 1" "100 100" "639 479" "2000 300" "7680 4320")
 notes=(q w e r t y u i o p)
-
-# Checks print "FAIL: ..." lines into $run/failures.
-fail() { echo "FAIL: $*" >>"$run/failures"; }
 
 # start PRESENTATION RATE: the program under a clock RATE times fast, its
 # exit code into $run/rc, its standard streams into $run/out.txt, err.txt.
@@ -270,17 +267,16 @@ report() {  # NAME
 one_run() {  # PRESENTATION STAGE
   run=$work/$1-$2
   mkdir -p "$run"
-  : >"$run/failures"
+  # Checks print "FAIL: ..." lines into $run/failures.
+  check_log=$run/failures
+  : >"$check_log"
   pid=""
   trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; x11_cleanup; tmux_cleanup' EXIT
   if [ "$action" = resize ]; then resize_run "$1"; else lost_run "$1" "$2"; fi
   report "$action $1 $2"
 }
 
-cleanup() {
-  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+trap remove_work EXIT
 
 "$picture" expect "$work" >/dev/null || {
   echo "FAIL: the piano's picture could not be drawn"
