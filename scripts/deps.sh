@@ -3,7 +3,7 @@
 # also what its tests and benchmarks use.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config libsdl2-dev libpulse-dev libdbus-1-dev
+  build-essential cmake ninja-build pkg-config libsdl2-dev libpulse-dev libdbus-1-dev libpipewire-0.3-dev
   hershey-fonts-data console-setup-linux console-data zlib1g-dev
 )
 test_packages=(
@@ -11,7 +11,7 @@ test_packages=(
   xvfb xdotool tmux libfaketime imagemagick
   xterm rxvt-unicode xfonts-base fonts-dejavu-core
   file lintian desktop-file-utils appstream appstream-util man-db
-  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse pipewire-bin wireplumber
   openbox x11-utils weston libegl-mesa0 libgl1-mesa-dri
   emscripten chromium nodejs npm
 )

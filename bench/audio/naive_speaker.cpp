@@ -6,7 +6,7 @@
 
 namespace zodaruv {
 
-NaiveSpeaker::NaiveSpeaker() : output_(static_cast<AudioSource&>(*this), 0) {}
+NaiveSpeaker::NaiveSpeaker() : output_(audio_.Open(*this, 0)) {}
 
 void NaiveSpeaker::Fill(float* out, int frames, std::int64_t) {
   const std::uint32_t divisor = divisor_.load();

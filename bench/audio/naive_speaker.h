@@ -5,9 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/backends/sdl_audio/sdl_audio_output.h"
-#include "platform/tone/audio_source.h"
+#include "platform/backends/speaker/audio_source.h"
 
 namespace zodaruv {
 
@@ -23,7 +24,8 @@ class NaiveSpeaker final : AudioSource {
   std::atomic<std::uint32_t> divisor_{0};
   int rate_ = 48000;
   double phase_ = 0;
-  SdlAudioOutput output_;
+  SdlAudio audio_{false};
+  std::unique_ptr<SdlAudioOutput> output_;
 };
 
 }  // namespace zodaruv

@@ -35,7 +35,7 @@
 
 #include "bench/audio/monitor_recorder.h"
 #include "bench/audio/naive_speaker.h"
-#include "platform/backends/sdl_audio/sdl_speaker.h"
+#include "platform/backends/desktop/desktop_speaker.h"
 #include "platform/speaker.h"
 #include "platform/tone/stream_clock.h"
 #include "tests/support/tone_analysis.h"
@@ -51,13 +51,13 @@ int Run(bool naive, int notes, int note_ms, int gap_ms) {
     std::fprintf(stderr, "server_figures: no recording from the sink's monitor\n");
     return 1;
   }
-  std::unique_ptr<SdlSpeaker> speaker;
+  std::unique_ptr<Speaker> speaker;
   std::unique_ptr<NaiveSpeaker> plain;
   if (naive)
     plain = std::make_unique<NaiveSpeaker>();
   else
-    speaker = std::make_unique<SdlSpeaker>();
-  auto set = [&](std::uint32_t d) { naive ? plain->Set(d) : speaker->Set(d); };
+    speaker = OpenDesktopSpeaker();
+  auto set = [&](std::uint32_t d) { naive ? plain->Set(d) : speaker->Set(d, HostClockNs()); };
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   // Key-map pitches in turn, so each note shows as one tone.
   const unsigned pitches[] = {147, 165, 175, 196, 220, 247, 262, 294, 330, 349, 392, 440};
@@ -81,10 +81,12 @@ int Run(bool naive, int notes, int note_ms, int gap_ms) {
     std::this_thread::sleep_until(start + std::chrono::milliseconds(note_ms + gap_ms));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  if (const PulseAudioOutput* stream = speaker ? speaker->ServerStream() : nullptr) {
-    std::printf("server_ran_empty %d\n", stream->Underflows());
-    std::printf("changes_late %d\n", speaker->LateChanges());
-    std::printf("server_buffer_at_end_ms %.2f\n", stream->BufferFrames() * 1000.0 / kRate);
+  if (speaker) {
+    const SpeakerStats stats = speaker->Stats();
+    std::printf("output %s\n", stats.output.empty() ? "none" : stats.output.c_str());
+    std::printf("server_ran_empty %d\n", stats.server_ran_empty);
+    std::printf("changes_late %d\n", stats.changes_late);
+    std::printf("server_buffer_at_end_ms %.2f\n", stats.server_buffer_frames * 1000.0 / kRate);
   }
   speaker.reset();
   plain.reset();
@@ -128,13 +130,13 @@ double CpuSeconds() {
 
 // The whole process's CPU while the speaker has been silent a while after a
 // note, as on the piano screen waiting for a key; no recorder runs.
-template <typename Speaker>
-int Idle(int seconds) {
-  Speaker speaker;
+template <typename Open>
+int Idle(Open open, int seconds) {
+  auto speaker = open();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  speaker.Set(kTimerClockHz / 440);
+  speaker->Set(kTimerClockHz / 440);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  speaker.Set(0);
+  speaker->Set(0);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
@@ -148,9 +150,16 @@ int Idle(int seconds) {
 }  // namespace zodaruv
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "idle") return zodaruv::Idle<zodaruv::SdlSpeaker>(std::atoi(argv[2]));
+  using namespace zodaruv;
+  if (argc == 3 && std::string(argv[1]) == "idle") {
+    struct Stamped {
+      std::unique_ptr<Speaker> speaker = OpenDesktopSpeaker();
+      void Set(std::uint32_t divisor) { speaker->Set(divisor, HostClockNs()); }
+    };
+    return Idle([] { return std::make_unique<Stamped>(); }, std::atoi(argv[2]));
+  }
   if (argc == 3 && std::string(argv[1]) == "naive_idle")
-    return zodaruv::Idle<zodaruv::NaiveSpeaker>(std::atoi(argv[2]));
+    return Idle([] { return std::make_unique<NaiveSpeaker>(); }, std::atoi(argv[2]));
   if (argc != 5 || (std::string(argv[1]) != "speaker" && std::string(argv[1]) != "naive")) {
     std::fprintf(stderr, "usage: %s speaker|naive NOTES NOTE_MS GAP_MS | idle|naive_idle SECONDS\n", argv[0]);
     return 2;

@@ -263,30 +263,29 @@ double ProcessCpuSeconds() {
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-double WaitUntilSettled(const SdlAudioOutput& output, std::chrono::steady_clock::time_point since) {
-  while (output.CurrentState() == SdlAudioOutput::State::kOpening)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+double MsSince(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The device opened as the speaker opens it, timed: how long the caller
-// waits, and when the opening thread has finished.
+// The device opened as the speaker's thread opens it, timed: how long SDL's
+// subsystem keeps the thread that talks to SDL, and how long the opening
+// takes after it.
 struct TimedDevice {
   ToneQueue queue;
   MeasuredSource source{queue};
   std::chrono::steady_clock::time_point begin = std::chrono::steady_clock::now();
-  SdlAudioOutput output{source};
-  double constructed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-  double settled = WaitUntilSettled(output, begin);
+  SdlAudio audio{false};
+  double constructed = MsSince(begin);
+  std::unique_ptr<SdlAudioOutput> output = audio.Open(source);
+  double settled = MsSince(begin);
 };
 
 void StartUpWithDefaultDriver() {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   std::printf("3a. Start-up with %s\n", driver ? driver : "the machine's default audio (SDL_AUDIODRIVER unset)");
   TimedDevice device;
-  std::printf(
-      "    the caller waits %.2f ms; the device is %s after %.2f ms (on its own thread)\n\n", device.constructed,
-      device.output.CurrentState() == SdlAudioOutput::State::kRunning ? "running" : "given up, silent", device.settled);
+  std::printf("    SDL's audio takes %.2f ms to set up; the device is %s after %.2f ms (on the speaker's thread)\n\n",
+              device.constructed, device.output ? "running" : "given up, silent", device.settled);
 }
 
 void RealDevice() {
@@ -299,7 +298,7 @@ void RealDevice() {
   ToneQueue& queue = device.queue;
   MeasuredSource& source = device.source;
   const double constructed = device.constructed, settled = device.settled;
-  if (device.output.CurrentState() != SdlAudioOutput::State::kRunning) {
+  if (!device.output) {
     std::printf("    no device (%.2f ms to give up)\n", settled);
     return;
   }

@@ -28,7 +28,6 @@
 #include "piano/note.h"
 #include "piano/piano.h"
 #include "platform/backends/desktop/desktop_host.h"
-#include "platform/backends/sdl_audio/sdl_speaker.h"
 #include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/console.h"
 #include "platform/graph/graph.h"

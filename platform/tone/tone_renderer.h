@@ -13,12 +13,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/tone/audio_source.h"
 #include "platform/tone/square_wave.h"
 #include "platform/tone/stream_clock.h"
 #include "platform/tone/tone_queue.h"
 
 namespace zodaruv {
+
+// Samples that replace what was written to the output from stream sample
+// `from` on (counted from the first sample rendered).
+struct Rewritten {
+  std::int64_t from = 0;
+  const float* samples = nullptr;
+  int frames = 0;
+};
 
 // What one buffer did with the changes, for figures.
 struct RenderReport {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backends/desktop/desktop_speaker.h"
 #include "platform/backends/desktop/process_environment.h"
-#include "platform/backends/sdl_audio/sdl_speaker.h"
 #include "platform/speaker.h"
 #include "platform/tone/stream_clock.h"
 
@@ -38,17 +38,19 @@ int main(int argc, char** argv) {
     frequencies.push_back(static_cast<unsigned>(hz));
   }
   using namespace std::chrono_literals;
-  auto speaker = std::make_unique<zodaruv::SdlSpeaker>();
-  std::this_thread::sleep_for(300ms);  // the program's first note comes long after start
+  auto speaker = zodaruv::OpenDesktopSpeaker();
+  // The program's first note comes long after start, once an output plays.
+  for (int i = 0; i < 500 && speaker->Stats().output.empty(); ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(300ms);
   std::vector<std::int64_t> shortest_ns, longest_ns;
   for (unsigned hz : frequencies) {
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t on = zodaruv::HostClockNs();
-    speaker->Set(zodaruv::kTimerClockHz / hz);
+    speaker->Set(zodaruv::kTimerClockHz / hz, zodaruv::HostClockNs());
     const std::int64_t on_done = zodaruv::HostClockNs();
     std::this_thread::sleep_until(start + 200ms);
     const std::int64_t off = zodaruv::HostClockNs();
-    speaker->Set(0);
+    speaker->Set(0, zodaruv::HostClockNs());
     const std::int64_t off_done = zodaruv::HostClockNs();
     shortest_ns.push_back(off - on_done);
     longest_ns.push_back(off_done - on);
@@ -56,10 +58,10 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(100ms);
   if (stalls_file) {
-    const zodaruv::PulseAudioOutput* stream = speaker->ServerStream();
+    const zodaruv::SpeakerStats stats = speaker->Stats();
     FILE* file = std::fopen(stalls_file, "w");
     if (!file) return 2;
-    std::fprintf(file, "%d %d\n", stream ? stream->Underflows() : 0, speaker->LateChanges());
+    std::fprintf(file, "%d %d\n", stats.server_ran_empty, stats.changes_late);
     std::fclose(file);
   }
   speaker.reset();  // closes the device, which flushes its output

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/backends/desktop/desktop_speaker.h"
 #include "platform/console.h"
 #include "platform/drive_d.h"
 
@@ -15,7 +16,7 @@ DesktopHost::DesktopHost() : DesktopHost(Parts{}) {}
 DesktopHost::DesktopHost(Parts parts) {
   // The terminal comes first: it sets the signal mask every later thread inherits.
   if (parts.terminal) terminal_ = Terminal::Open(Keys());
-  if (parts.speaker) speaker_ = std::make_unique<SdlSpeaker>();
+  if (parts.speaker) speaker_ = OpenDesktopSpeaker();
   if (parts.window || parts.window_console)
     window_ = std::make_unique<SdlWindow>(Keys(), [this](const std::string& why) { EndForLostDisplay(why); });
   if (parts.window_console && !terminal_) {
@@ -62,9 +63,25 @@ void DesktopHost::Sleep(std::uint32_t ms) {
     window_->WaitUntil(deadline);
   else
     std::this_thread::sleep_until(deadline);
+  wait_deadline_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+}
+
+void DesktopHost::SetSpeaker(std::uint32_t divisor) {
+  // A change right after a wait belongs at the wait's deadline, which the
+  // clock knows exactly, not at whenever this thread woke: a note then
+  // lasts its wait to the sample. The deadline has passed, so the change
+  // is never stamped ahead of now; where the thread was held far beyond it
+  // the change takes the moment it was made.
+  constexpr std::int64_t kLatestWakeNs = 10'000'000;
+  const std::int64_t now = HostClockNs();
+  const bool after_wait = wait_deadline_ns_ != 0 && wait_deadline_ns_ <= now && now - wait_deadline_ns_ < kLatestWakeNs;
+  const std::int64_t at = after_wait ? wait_deadline_ns_ : now;
+  wait_deadline_ns_ = 0;
+  if (speaker_) speaker_->Set(divisor, at);
 }
 
 void DesktopHost::WaitForKey() {
+  wait_deadline_ns_ = 0;
   if (window_ && window_->IsOpen())
     window_->WaitForKey();
   else

@@ -1,13 +1,13 @@
 // The desktop program's host: the user's terminal (or the window's text
-// mode) for the text console, the host clock, the speaker on SDL audio and
+// mode) for the text console, the host clock, the speaker on the desktop's sound and
 // the graphics screen in an SDL window.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/backends/sdl_audio/sdl_speaker.h"
 #include "platform/backends/sdl_window/sdl_window.h"
+#include "platform/backends/speaker/speaker.h"
 #include "platform/backends/terminal/terminal.h"
 #include "platform/backends/window_text/window_text_view.h"
 #include "platform/host.h"
@@ -48,9 +48,7 @@ class DesktopHost : public Host {
   TimeOfDay LocalTime() override;
   void Sleep(std::uint32_t ms) override;
   void WaitForKey() override;
-  void SetSpeaker(std::uint32_t divisor) override {
-    if (speaker_) speaker_->Set(divisor);
-  }
+  void SetSpeaker(std::uint32_t divisor) override;
   bool DetectDisplay() override { return window_ && window_->DisplayAvailable(); }
   bool OpenDisplay(const Framebuffer& fb) override;
   void Present() override {
@@ -75,7 +73,10 @@ class DesktopHost : public Host {
   [[noreturn]] void EndForLostDisplay(const std::string& why);
 
   std::unique_ptr<Terminal> terminal_;
-  std::unique_ptr<SdlSpeaker> speaker_;
+  std::unique_ptr<Speaker> speaker_;
+  // The deadline of the wait just ended, until the next change takes it
+  // as its moment; 0: none.
+  std::int64_t wait_deadline_ns_ = 0;
   std::unique_ptr<SdlWindow> window_;
   std::string drive_d_note_;
   std::unique_ptr<WindowTextView> text_view_;

@@ -32,11 +32,22 @@ constexpr int kRealTimePriority = 10;
 
 }  // namespace
 
-std::unique_ptr<PulseAudioOutput> PulseAudioOutput::Connect(AudioSource& source) {
+Opened PulseAudioOutput::Connect(AudioSource& source) {
   std::unique_ptr<PulseAudioOutput> output(new PulseAudioOutput(source));
-  if (!output->ConnectContext()) return nullptr;
+  const Reached reached = output->ConnectContext();
+  if (reached != Reached::kReady) return {nullptr, reached == Reached::kNoAnswer};
   output->thread_ = std::thread([o = output.get()] { o->Run(); });
-  return output;
+  return {std::move(output), false};
+}
+
+void PulseAudioOutput::AddStats(SpeakerStats& stats) const {
+  stats.server_ran_empty = underflows_.load(std::memory_order_relaxed);
+  stats.server_buffer_frames = buffer_frames_.load(std::memory_order_relaxed);
+}
+
+void PulseAudioOutput::Fail() {
+  failed_.store(true, std::memory_order_release);
+  source_.Lost();
 }
 
 PulseAudioOutput::PulseAudioOutput(AudioSource& source) : source_(source) {}
@@ -56,9 +67,9 @@ PulseAudioOutput::~PulseAudioOutput() {
   if (loop_) pa_mainloop_free(loop_);
 }
 
-bool PulseAudioOutput::ConnectContext() {
+PulseAudioOutput::Reached PulseAudioOutput::ConnectContext() {
   loop_ = pa_mainloop_new();
-  if (!loop_) return false;
+  if (!loop_) return Reached::kRefused;
   // PipeWire's service for PulseAudio clients grants no request and runs its
   // graph at no quantum below its own smallest (5 ms as it ships) unless the
   // client says it can keep up with less. The PulseAudio daemon ignores
@@ -70,15 +81,16 @@ bool PulseAudioOutput::ConnectContext() {
   pa_proplist_sets(properties, "pulse.min.quantum", quantum.c_str());
   context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), nullptr, properties);
   pa_proplist_free(properties);
-  if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+  if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return Reached::kRefused;
   const std::int64_t deadline = HostClockNs() + kConnectTimeoutUs * 1000;
   for (;;) {
     const pa_context_state_t state = pa_context_get_state(context_);
-    if (state == PA_CONTEXT_READY) return true;
-    if (!PA_CONTEXT_IS_GOOD(state) || HostClockNs() > deadline) return false;
-    if (pa_mainloop_iterate(loop_, 0, nullptr) < 0) return false;
+    if (state == PA_CONTEXT_READY) return Reached::kReady;
+    if (!PA_CONTEXT_IS_GOOD(state)) return Reached::kRefused;
+    if (HostClockNs() > deadline) return Reached::kNoAnswer;
+    if (pa_mainloop_iterate(loop_, 0, nullptr) < 0) return Reached::kRefused;
     if (pa_mainloop_prepare(loop_, 1000) < 0 || pa_mainloop_poll(loop_) < 0 || pa_mainloop_dispatch(loop_) < 0)
-      return false;
+      return Reached::kRefused;
   }
 }
 
@@ -125,10 +137,7 @@ bool PulseAudioOutput::OpenStream() {
 
 void PulseAudioOutput::Run() {
   MakeThreadRealTime(kRealTimePriority);
-  if (!OpenStream()) {
-    failed_.store(true, std::memory_order_release);
-    return;
-  }
+  if (!OpenStream()) return Fail();
   while (!stop_.load(std::memory_order_acquire)) {
     if (wanted_.exchange(false, std::memory_order_acq_rel)) {
       last_busy_ns_ = HostClockNs();
@@ -158,10 +167,8 @@ void PulseAudioOutput::Run() {
                           (!wanted_.load(std::memory_order_acquire) || (pa_mainloop_wakeup(loop_), true)) &&
                           pa_mainloop_poll(loop_) >= 0 && pa_mainloop_dispatch(loop_) >= 0;
     if (!iterated || pa_context_get_state(context_) != PA_CONTEXT_READY ||
-        pa_stream_get_state(stream_) != PA_STREAM_READY) {
-      failed_.store(true, std::memory_order_release);
-      return;
-    }
+        pa_stream_get_state(stream_) != PA_STREAM_READY)
+      return Fail();
   }
 }
 

@@ -21,7 +21,7 @@
 
 #include "platform/backends/pulse_audio/server_buffer.h"
 #include "platform/backends/pulse_audio/steady_request.h"
-#include "platform/tone/audio_source.h"
+#include "platform/backends/speaker/audio_output.h"
 
 struct pa_mainloop;
 struct pa_context;
@@ -29,7 +29,7 @@ struct pa_stream;
 
 namespace zodaruv {
 
-class PulseAudioOutput {
+class PulseAudioOutput final : public AudioOutput {
  public:
   static constexpr int kRate = 48000;
   // The quantum PipeWire's graph is asked to run at for us: a power of two,
@@ -39,26 +39,24 @@ class PulseAudioOutput {
   // The same as PipeWire's properties spell it: "frames/rate".
   static std::string GraphQuantum() { return std::to_string(kGraphQuantumFrames) + "/" + std::to_string(kRate); }
 
-  // Connects at once and fails at once without a server; never starts one.
-  // `source` must outlive this output.
-  static std::unique_ptr<PulseAudioOutput> Connect(AudioSource& source);
-  ~PulseAudioOutput();
+  // Connects at once, fails at once without a server and gives up on one
+  // that does not answer within half a second; never starts one. `source`
+  // must outlive this output.
+  static Opened Connect(AudioSource& source);
+  ~PulseAudioOutput() override;
   PulseAudioOutput(const PulseAudioOutput&) = delete;
   PulseAudioOutput& operator=(const PulseAudioOutput&) = delete;
 
-  // From any thread: something is due, so a resting stream must run.
-  void Wake();
-  // The server went away or refused the stream; the speaker is silent.
-  bool Failed() const { return failed_.load(std::memory_order_acquire); }
-  // For figures: how often the server found the stream empty, and how much
-  // of the stream waits at the server now.
-  int Underflows() const { return underflows_.load(std::memory_order_relaxed); }
-  int BufferFrames() const { return buffer_frames_.load(std::memory_order_relaxed); }
+  void Wake() override;
+  bool Failed() const override { return failed_.load(std::memory_order_acquire); }
+  void AddStats(SpeakerStats& stats) const override;
 
  private:
   explicit PulseAudioOutput(AudioSource& source);
-  bool ConnectContext();
+  enum class Reached { kReady, kRefused, kNoAnswer };
+  Reached ConnectContext();
   void Run();
+  void Fail();
   bool OpenStream();
   static void Write(pa_stream* stream, std::size_t bytes, void* self);
   static void Underflow(pa_stream* stream, void* self);

@@ -2,58 +2,63 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "platform/backends/sdl_audio/quiet_audio_libraries.h"
 #include "platform/tone/stream_clock.h"
 
 namespace zodaruv {
+namespace {
 
-SdlAudioOutput::SdlAudioOutput(AudioSource& source, int frames) : source_(source), frames_(frames) {
+// SDL's own order of drivers, less those for the sound servers.
+constexpr const char* kDriversBesideServers = "alsa,jack,sndio,dsp";
+
+bool UserNamedDriver() {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  return driver != nullptr && *driver != '\0';
+}
+
+}  // namespace
+
+SdlAudio::SdlAudio(bool skip_servers) {
   QuietAudioLibraries();
   // The terminal handles the signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The subsystem is set up here on the caller's thread, since SDL's
-  // initialisation is not safe against the window's on the main thread; it
-  // is quick. Opening the device, which may wait on a sound server, is not.
-  subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (!subsystem_) {
-    state_.store(State::kFailed, std::memory_order_release);
-    return;
-  }
-  opener_ = std::thread([this] {
-    OpenDevice();
-    // SDL frees its per-thread state only for threads it made itself.
-    SDL_TLSCleanup();
-  });
+  if (skip_servers && !UserNamedDriver()) SDL_SetHint(SDL_HINT_AUDIODRIVER, kDriversBesideServers);
+  ready_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
-SdlAudioOutput::~SdlAudioOutput() {
-  if (opener_.joinable()) opener_.join();
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
-  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+SdlAudio::~SdlAudio() {
+  if (ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudioOutput::OpenDevice() {
+std::unique_ptr<SdlAudioOutput> SdlAudio::Open(AudioSource& source, int frames) {
+  if (!ready_) return nullptr;
+  // SDL frees its per-thread state only for threads it made itself.
+  struct ThreadState {
+    ~ThreadState() { SDL_TLSCleanup(); }
+  } thread_state;
+  std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(source, 0));
   SDL_AudioSpec wanted{};
-  wanted.freq = kWantedRate;
+  wanted.freq = SdlAudioOutput::kWantedRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
-  wanted.samples = static_cast<std::uint16_t>(frames_);
+  wanted.samples = static_cast<std::uint16_t>(frames);
   wanted.callback = &SdlAudioOutput::Callback;
-  wanted.userdata = this;
+  wanted.userdata = output.get();
   SDL_AudioSpec obtained{};
   // Rate and buffer as the device prefers; format and channels are converted
   // by SDL if need be, so the callback always writes mono float.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (device_ == 0) {
-    state_.store(State::kFailed, std::memory_order_release);
-    return;
-  }
-  source_.Start(obtained.freq, obtained.samples);
-  state_.store(State::kRunning, std::memory_order_release);
-  // A device that goes away later keeps calling back with its output
-  // discarded, so nothing else is needed for it.
-  SDL_PauseAudioDevice(device_, 0);
+  output->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (output->device_ == 0) return nullptr;
+  source.Start(obtained.freq, obtained.samples);
+  SDL_PauseAudioDevice(output->device_, 0);
+  return output;
+}
+
+SdlAudioOutput::~SdlAudioOutput() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
 }
 
 void SdlAudioOutput::Callback(void* self, std::uint8_t* stream, int bytes) {

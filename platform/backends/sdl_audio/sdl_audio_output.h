@@ -1,42 +1,57 @@
-// SDL's default audio device: mono float at 48 kHz where it can, a buffer of
-// about 5 ms, fed through SDL's callback. It is opened on a thread of its own
-// so the program's start does not wait for a sound server; with no device,
-// or when opening fails, it stays silent and says nothing.
+// SDL's audio: mono float at 48 kHz where it can, a buffer of about 5 ms,
+// fed through SDL's callback. The subsystem is set up on the thread that
+// talks to SDL; a device may then be opened on any thread, since opening
+// it may wait on a sound server.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
+#include <memory>
 
-#include "platform/tone/audio_source.h"
+#include "platform/backends/speaker/audio_output.h"
 
 namespace zodaruv {
 
-class SdlAudioOutput {
+class SdlAudioOutput final : public AudioOutput {
  public:
   static constexpr int kWantedRate = 48000;
   static constexpr int kWantedFrames = 256;
 
-  // `source` must outlive this output; `frames`: the buffer asked for, 0 for
-  // SDL's own choice.
-  explicit SdlAudioOutput(AudioSource& source, int frames = kWantedFrames);
-  ~SdlAudioOutput();
+  ~SdlAudioOutput() override;
   SdlAudioOutput(const SdlAudioOutput&) = delete;
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
-  enum class State { kOpening, kRunning, kFailed };
-  State CurrentState() const { return state_.load(std::memory_order_acquire); }
+  // A device that goes away keeps calling back with its output discarded.
+  bool Failed() const override { return false; }
 
  private:
+  friend class SdlAudio;
+  SdlAudioOutput(AudioSource& source, std::uint32_t device) : source_(source), device_(device) {}
   static void Callback(void* self, std::uint8_t* stream, int bytes);
-  void OpenDevice();
 
   AudioSource& source_;
-  int frames_;
-  bool subsystem_ = false;
-  std::uint32_t device_ = 0;
-  std::atomic<State> state_{State::kOpening};
-  std::thread opener_;
+  std::uint32_t device_;
+};
+
+class SdlAudio {
+ public:
+  // On the thread that talks to SDL. With `skip_servers`, SDL's own drivers
+  // for the sound servers are left out: the speaker reaches those servers
+  // itself, and SDL's would connect again to one found not answering, with
+  // a far longer timeout. A driver the user names in SDL_AUDIODRIVER is
+  // taken as it is.
+  explicit SdlAudio(bool skip_servers);
+  ~SdlAudio();
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  // The default device, `frames` asked for (0: SDL's own choice), playing
+  // `source`, which must outlive it; null where there is none. On any one
+  // thread at a time; SDL's audio and nothing else.
+  std::unique_ptr<SdlAudioOutput> Open(AudioSource& source, int frames = SdlAudioOutput::kWantedFrames);
+
+ private:
+  bool ready_ = false;
 };
 
 }  // namespace zodaruv

@@ -11,9 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/backends/desktop/desktop_speaker.h"
 #include "platform/backends/desktop/process_environment.h"
 #include "platform/backends/sdl_audio/sdl_audio_output.h"
-#include "platform/backends/sdl_audio/sdl_speaker.h"
+#include "platform/tone/stream_clock.h"
 
 namespace zodaruv {
 namespace {
@@ -56,13 +57,6 @@ struct NoSound : AudioSource {
   bool started = false;
 };
 
-SdlAudioOutput::State SettledState(const SdlAudioOutput& output) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (output.CurrentState() == SdlAudioOutput::State::kOpening && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return output.CurrentState();
-}
-
 struct Setting {
   const char* name;
   const char* driver;
@@ -94,16 +88,21 @@ TEST_P(AudioSetting, SpeakerGoesOnAndTheConsoleStaysClean) {
   CapturedOutput captured;
   {
     NoSound source;
-    SdlAudioOutput output(source);
-    const auto state = SettledState(output);
-    EXPECT_EQ(state, setting.opens ? SdlAudioOutput::State::kRunning : SdlAudioOutput::State::kFailed);
+    SdlAudio audio(false);
+    const auto output = audio.Open(source);
+    EXPECT_EQ(output != nullptr, setting.opens);
     EXPECT_EQ(source.started, setting.opens);
   }
   {
-    auto speaker = std::make_unique<SdlSpeaker>();
+    auto speaker = OpenDesktopSpeaker();
     ASSERT_NE(speaker, nullptr);
     // More changes than the queue holds, while the device opens or fails.
-    for (int i = 0; i < 5000; ++i) speaker->Set(i % 2 ? 0 : 2711);
+    for (int i = 0; i < 5000; ++i) speaker->Set(i % 2 ? 0 : 2711, HostClockNs());
+    // And once it plays, if it does.
+    for (int i = 0; i < 200 && setting.opens && speaker->Stats().output.empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(speaker->Stats().output.empty(), !setting.opens);
+    for (int i = 0; i < 5000; ++i) speaker->Set(i % 2 ? 0 : 2711, HostClockNs());
   }
   const std::string text = captured.Stop();
   EXPECT_EQ(text, "") << "written to the console";

@@ -1,32 +1,26 @@
-// What an audio output plays: the samples, asked for by the device's thread.
+// What an audio output plays: the samples, asked for by the output's thread.
 #pragma once
 
 #include <cstdint>
 
-namespace zodaruv {
+#include "platform/tone/tone_renderer.h"
 
-// Samples that replace what was written to the output from stream sample
-// `from` on (counted from the first sample of Start).
-struct Rewritten {
-  std::int64_t from = 0;
-  const float* samples = nullptr;
-  int frames = 0;
-};
+namespace zodaruv {
 
 class AudioSource {
  public:
   virtual ~AudioSource() = default;
-  // The device is open in this format; once, before the first Fill.
+  // The output is open in this format; once, before the first Fill.
   // `device_frames`: the most it asks for at once, in the usual run.
   virtual void Start(int sample_rate, int device_frames) = 0;
-  // On the device's thread: the next `frames` samples, asked for at host
+  // On the output's thread: the next `frames` samples, asked for at host
   // time `now_ns` (steady clock).
   virtual void Fill(float* out, int frames, std::int64_t now_ns) = 0;
   // Nothing sounds and nothing is due: an output may rest its stream.
   virtual bool Idle() const { return false; }
   // The stream runs again after resting, from host time `now_ns`.
   virtual void Resume(std::int64_t /*now_ns*/) {}
-  // On the device's thread: it has come to ask for `device_frames` at once,
+  // On the output's thread: it has come to ask for `device_frames` at once,
   // other than Start said (a server whose period is longer than the request
   // it granted, or back to it after a larger buffer).
   virtual void CoverDeviceFrames(int /*device_frames*/) {}
@@ -34,9 +28,11 @@ class AudioSource {
   // until it reads them, `queued_frames` behind what has been written once
   // it has what it asked for. 0: no longer.
   virtual void QueueAtServer(int /*queued_frames*/) {}
-  // On the device's thread, at any time between Fills: what of the samples
+  // On the output's thread, at any time between Fills: what of the samples
   // written is to be written over, for the changes that have come since.
   virtual Rewritten Rewrite(std::int64_t /*now_ns*/) { return {}; }
+  // From any thread of the output's: it has failed and will play no more.
+  virtual void Lost() {}
 };
 
 }  // namespace zodaruv

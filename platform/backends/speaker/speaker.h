@@ -1,0 +1,75 @@
+// The PC speaker on the desktop: the tone synthesis fed changes stamped on
+// the steady clock, rendered on the thread of whichever output plays. The
+// outputs are tried in the order given, on a thread of the speaker's own,
+// so that nothing the program does waits on a sound server; when none
+// opens, or the one playing fails, they are tried again about twice a
+// second, so the speaker follows a server that comes late, goes or comes
+// back. Meanwhile notes are silent.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/backends/speaker/audio_output.h"
+#include "platform/backends/speaker/speaker_stats.h"
+#include "platform/tone/tone_queue.h"
+#include "platform/tone/tone_renderer.h"
+
+namespace zodaruv {
+
+class Speaker final : AudioSource {
+ public:
+  // Between attempts while no output plays.
+  static constexpr std::int64_t kRetryNs = 500'000'000;
+
+  // `outputs`: best first. Returns at once.
+  explicit Speaker(std::vector<OutputKind> outputs);
+  ~Speaker() override;
+  Speaker(const Speaker&) = delete;
+  Speaker& operator=(const Speaker&) = delete;
+
+  // Divisor of the 1,193,181 Hz timer clock, 0 silences, from host time
+  // `at_ns` (steady clock, no later than now).
+  void Set(std::uint32_t divisor, std::int64_t at_ns);
+  SpeakerStats Stats() const;
+
+ private:
+  void Start(int sample_rate, int device_frames) override;
+  void Fill(float* out, int frames, std::int64_t now_ns) override;
+  bool Idle() const override;
+  void Resume(std::int64_t now_ns) override;
+  void CoverDeviceFrames(int device_frames) override;
+  void QueueAtServer(int queued_frames) override;
+  Rewritten Rewrite(std::int64_t now_ns) override;
+  void Lost() override;
+
+  void Follow();
+  // The first output that opens, walking the list; null if none does.
+  std::unique_ptr<AudioOutput> OpenOne(std::string& name);
+
+  const std::vector<OutputKind> kinds_;
+  ToneQueue queue_;
+  // Touched only by the thread of the output that plays, which is joined
+  // before another starts.
+  std::unique_ptr<ToneRenderer> renderer_;
+  // Changes are queued only while an output has started.
+  std::atomic<bool> playing_{false};
+  std::atomic<int> late_{0};
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_ = false;
+  bool lost_ = false;
+  std::unique_ptr<AudioOutput> output_;
+  std::string output_name_;
+  int opened_ = 0;
+  int outputs_lost_ = 0;
+  std::thread follower_;
+};
+
+}  // namespace zodaruv
