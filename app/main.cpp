@@ -8,7 +8,6 @@
 #include "app/program.h"
 #include "platform/backends/desktop/desktop_host.h"
 #include "platform/backends/desktop/process_environment.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -42,20 +41,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<zodaruv::DesktopHost> host = OpenHost();
   if (!host) return 1;
   const zodaruv::ProgramEnd end = zodaruv::RunProgram(*host);
-  if (host->HasWindowConsole()) {
-    // The error line goes where the terminal would have shown it: the text
-    // screen. A break asked to stop at once; every other end stays on the
-    // screen until the user is done with it.
-    const bool by_break = end.code == 255 && end.error_line.empty();
-    if (!end.error_line.empty()) {
-      host->CloseDisplay();
-      zodaruv::Screen().SetShown(true);
-      zodaruv::Screen().Output(end.error_line);
-      zodaruv::Screen().Flush();
-    }
-    host->CloseSpeaker();
-    if (!by_break) host->KeepConsoleUntilKey();
-  }
+  host->Finish(end);
   const std::string note = host->DriveDNote();
   host.reset();  // the terminal is the user's again before the error lines
   if (!end.error_line.empty()) {

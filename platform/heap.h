@@ -1,5 +1,5 @@
-// Heap blocks taken and released by the program, from the host's memory,
-// counted so that none can be lost unnoticed.
+// Heap blocks taken and released by the program, from the host's memory;
+// the host keeps the ledger, so that none can be lost unnoticed.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,5 @@ namespace zodaruv {
 // run-time error 203 at the caller.
 void* GetMem(std::size_t size, SourceSite site = SourceSite::Here());
 void FreeMem(void* block);
-
-std::size_t LiveHeapBlocks();
 
 }  // namespace zodaruv

@@ -66,6 +66,8 @@ class Host {
   // A heap block, or nullptr when none can be had.
   virtual void* AllocateBlock(std::size_t size);
   virtual void FreeBlock(void* block);
+  // Blocks taken and not yet given back.
+  std::size_t LiveBlocks() const { return blocks_.size(); }
 
  private:
   KeyBuffer keys_;

@@ -66,6 +66,7 @@ class PianoHost : public DesktopHost {
     (divisor ? on : off).push_back({before, after});
   }
   void CloseNaive() { naive_.reset(); }
+  using DesktopHost::CloseSpeaker;
 
   struct Stamps {
     std::int64_t before, after;

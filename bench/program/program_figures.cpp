@@ -48,6 +48,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 class PianoHost : public DesktopHost {
  public:
   PianoHost() : DesktopHost({.terminal = false}) {}
+  using DesktopHost::CloseSpeaker;
   void SetSpeaker(std::uint32_t divisor) override {
     if (recording) {
       std::lock_guard lock(mutex);
@@ -156,10 +157,10 @@ int main(int argc, char** argv) {
   // Two rounds: what the first leaves behind once (buffers growing to their
   // size) the second must not add to.
   for (int round = 1; round <= 2; ++round) {
-    const std::size_t blocks_before = LiveHeapBlocks();
+    const std::size_t blocks_before = host.LiveBlocks();
     const std::size_t bytes_before = mallinfo2().uordblks;
     for (int i = 0; i < 10000; ++i) PlayNote(650, 515, 278);
-    const std::size_t blocks_after = LiveHeapBlocks();
+    const std::size_t blocks_after = host.LiveBlocks();
     const std::size_t bytes_after = mallinfo2().uordblks;
     const long long grown = static_cast<long long>(bytes_after) - static_cast<long long>(bytes_before);
     std::printf("round %d of 10,000 notes: live heap blocks %zu -> %zu, heap bytes in use %zu -> %zu (%+lld)\n", round,

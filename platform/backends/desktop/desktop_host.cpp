@@ -105,8 +105,24 @@ void DesktopHost::CloseDisplay() {
   window_->Show(*text_view_);
 }
 
+void DesktopHost::Finish(const ProgramEnd& end) {
+  if (!text_view_) return;
+  // The error line goes where the terminal would have shown it: the text
+  // screen. A break asked to stop at once; every other end stays on the
+  // screen until the user is done with it.
+  const bool by_break = end.code == 255 && end.error_line.empty();
+  if (!end.error_line.empty()) {
+    CloseDisplay();
+    Screen().SetShown(true);
+    Screen().Output(end.error_line);
+    Screen().Flush();
+  }
+  CloseSpeaker();
+  if (!by_break) KeepConsoleUntilKey();
+}
+
 void DesktopHost::KeepConsoleUntilKey() {
-  if (!text_view_ || !window_->IsOpen()) return;
+  if (!window_->IsOpen()) return;
   // Keys typed before the end belong to the program, not to this pause; a
   // close asked for meanwhile still ends it.
   Keys().Clear();

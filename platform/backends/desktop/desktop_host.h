@@ -11,6 +11,7 @@
 #include "platform/backends/terminal/terminal.h"
 #include "platform/backends/window_text/window_text_view.h"
 #include "platform/host.h"
+#include "platform/program_end.h"
 
 namespace zodaruv {
 
@@ -59,15 +60,19 @@ class DesktopHost : public Host {
   // The line for standard error, once the terminal is restored, when drive
   // D: was looked for and not found; empty otherwise.
   const std::string& DriveDNote() const { return drive_d_note_; }
+  // The end as the user meets it before the host goes. With the window
+  // console that is the terminal's job done in the window: the error line
+  // on its text screen, and the screen kept until the user is done with it.
+  void Finish(const ProgramEnd& end);
+
+ protected:
   // Silences and closes the speaker before the host goes.
   void CloseSpeaker() { speaker_.reset(); }
-  bool HasWindowConsole() const { return text_view_ != nullptr; }
-  // The window's last text screen stays until a key is pressed or the
-  // window is closed, as the screen kept the program's last words; nothing
-  // without a window console.
-  void KeepConsoleUntilKey();
 
  private:
+  // The window's last text screen stays until a key is pressed or the
+  // window is closed, as the screen kept the program's last words.
+  void KeepConsoleUntilKey();
   // The display went away: "^C", the terminal given back, why on standard
   // error, exit code 255, as at a break.
   [[noreturn]] void EndForLostDisplay(const std::string& why);

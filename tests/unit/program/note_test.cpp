@@ -91,10 +91,10 @@ TEST_F(NoteTest, ZeroCoefficientStillBlanksSoundsAndEchoes) {
 }
 
 TEST_F(NoteTest, ManyNotesLoseNoHeapAndAlwaysRestoreTheLabel) {
-  const std::size_t live = LiveHeapBlocks();
+  const std::size_t live = host.LiveBlocks();
   SpeedCoef = 0;
   for (int i = 0; i < 10000; ++i) PlayNote(19, kX, kY);
-  EXPECT_EQ(LiveHeapBlocks(), live);
+  EXPECT_EQ(host.LiveBlocks(), live);
   EXPECT_EQ(GraphFramebuffer().pixels, before.pixels);
 }
 
