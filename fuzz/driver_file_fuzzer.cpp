@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/graph/driver_file.h"
 #include "platform/graph/file_formats.h"
-#include "platform/graph/tools/tool_output.h"
+#include "platform/tools/tool_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zodaruv;

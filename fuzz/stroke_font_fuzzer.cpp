@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/graph/file_formats.h"
 #include "platform/graph/stroke_font.h"
-#include "platform/graph/tools/tool_output.h"
+#include "platform/tools/tool_output.h"
 
 namespace zodaruv {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/backends/headless/headless_host.h"
 #include "platform/console.h"
 #include "platform/graph/graph.h"
-#include "platform/graph/tools/tool_output.h"
+#include "platform/tools/tool_output.h"
 
 namespace {
 

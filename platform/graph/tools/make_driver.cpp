@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/graph/file_formats.h"
-#include "platform/graph/tools/tool_output.h"
+#include "platform/tools/tool_output.h"
 
 using namespace zodaruv;
 using namespace zodaruv::tools;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/graph/file_formats.h"
-#include "platform/graph/tools/tool_output.h"
+#include "platform/tools/tool_output.h"
 
 using namespace zodaruv;
 using namespace zodaruv::tools;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/graph/tools/psf_font.h"
-#include "platform/graph/tools/tool_output.h"
 #include "platform/text/cp437.h"
+#include "platform/tools/psf_font.h"
+#include "platform/tools/tool_output.h"
 
 using namespace zodaruv::tools;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graph/tools/tool_output.h"
+#include "platform/tools/tool_output.h"
 
 namespace zodaruv::tools {
 
