@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/backends/terminal/signals.h"
+#include "platform/backends/terminal/tty_watcher.h"
 
 namespace zodaruv {
 namespace {
@@ -95,23 +96,31 @@ void InstallLastResort() {
   std::at_quick_exit(AtExit);
 }
 
-void ArmLastResort(int fd, const termios& modes, std::string_view bytes) {
+void ArmLastResort(int fd, const termios& modes, const termios& raw, std::string_view bytes) {
   if (!armed.load(std::memory_order_acquire)) {
     restore_fd = fd;
     restore_modes = modes;
     restore_size = std::min(bytes.size(), sizeof restore_bytes);
     std::memcpy(restore_bytes, bytes.data(), restore_size);
+    // What no handler here sees, another process does.
+    StartTtyWatcher(restore_fd, restore_modes, raw, std::string_view(restore_bytes, restore_size));
   }
   armed.store(true, std::memory_order_release);
+  TellTtyWatcher(true);
 }
 
-void DisarmLastResort() { armed.store(false, std::memory_order_release); }
+void DisarmLastResort() {
+  armed.store(false, std::memory_order_release);
+  TellTtyWatcher(false);
+}
 
 void RunLastResort() {
   // Once: a second fault while giving the terminal back must not loop.
   if (!armed.exchange(false, std::memory_order_acq_rel)) return;
   WriteAllSafely(restore_fd, restore_bytes, restore_size);
   tcsetattr(restore_fd, TCSANOW, &restore_modes);
+  // Only now: an end meanwhile has the watcher give it back again, harmlessly.
+  TellTtyWatcher(false);
 }
 
 }  // namespace zodaruv

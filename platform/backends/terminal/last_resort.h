@@ -16,8 +16,10 @@ namespace zodaruv {
 void InstallLastResort();
 
 // From now on a fatal end writes `bytes` to fd and sets `modes` on it, the
-// first time only. The same fd, modes and bytes every time it is armed.
-void ArmLastResort(int fd, const termios& modes, std::string_view bytes);
+// first time only. The same fd, modes and bytes every time it is armed. The
+// first arming starts the watcher (tty_watcher.h): before any thread starts.
+// `raw` is what the terminal is set to while armed.
+void ArmLastResort(int fd, const termios& modes, const termios& raw, std::string_view bytes);
 // The terminal is given back (or in the shell's hands) already.
 void DisarmLastResort();
 

@@ -1,6 +1,7 @@
 #include "platform/backends/terminal/terminal.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -97,8 +98,8 @@ class TtyTerminal final : public Terminal {
   // Both under mutex_, so that no output is cut in half by a mode change.
   void EnterLocked() {
     // Armed first: an end from here on gives the modes back.
-    ArmLastResort(fd_, cooked_, Renderer::RestoreSequence());
     const termios raw = RawModes(cooked_);
+    ArmLastResort(fd_, cooked_, raw, Renderer::RestoreSequence());
     tcsetattr(fd_, TCSANOW, &raw);
     renderer_.Begin();
     raw_ = true;
@@ -134,6 +135,7 @@ class TtyTerminal final : public Terminal {
 };
 
 void TtyTerminal::InputLoop() {
+  pthread_setname_np(pthread_self(), "zodaruv-keys");
   KeyDecoder decoder;
   std::vector<Key> keys;
   pollfd fds[3] = {{fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};

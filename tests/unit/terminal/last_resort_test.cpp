@@ -1,6 +1,8 @@
 // Ends that no destructor sees, each in a child process that runs the real
 // Terminal on a pseudo-terminal of the test's own: the terminal's modes must
-// come back, the cursor be shown, and the end keep its usual status.
+// come back, the cursor be shown, and the end keep its usual status. Some
+// ends no handler in the process can see (SIGKILL, a fault the kernel takes
+// with the default action); the terminal comes back from them too.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -37,7 +40,23 @@ constexpr bool kSanitizerTakesSegv = false;
 constexpr bool kSanitizerTakesSegv = false;
 #endif
 
-enum class Way { kSignalFromOutside, kNullWriteInAThread, kAbort, kExitInAThread };
+enum class Way {
+  kSignalFromOutside,
+  kNullWriteInAThread,
+  kBlockedFaultInAThread,
+  kStackOverflowInAThread,
+  kAbort,
+  kExitInAThread
+};
+
+// Deep enough to run off any thread's stack; each frame's bytes are used so
+// that the recursion stays a recursion.
+[[gnu::noinline]] int Overflow(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  if (depth == std::numeric_limits<int>::max()) return 0;
+  return Overflow(depth + 1) + frame[0];
+}
 
 struct EndCase {
   const char* name;
@@ -71,6 +90,18 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
         *nowhere = 1;
       }).join();
       break;
+    case Way::kBlockedFaultInAThread:
+      // As a library's thread that blocks every signal: the kernel then ends
+      // the process on the fault without running any handler.
+      std::thread([] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+      }).join();
+      break;
+    case Way::kStackOverflowInAThread: std::thread([] { Overflow(0); }).join(); break;
     case Way::kAbort: std::abort();
     case Way::kExitInAThread: std::thread([&end] { std::exit(end.exit_code); }).join(); break;
   }
@@ -136,15 +167,21 @@ TEST_P(LastResortTest, GivesTheTerminalBackAndEndsAsItWould) {
 
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  if (end.signal == SIGSEGV && kSanitizerTakesSegv) {
+  const bool sanitizer_can_take = end.way != Way::kBlockedFaultInAThread && end.signal != SIGKILL;
+  if (end.signal == SIGSEGV && kSanitizerTakesSegv && sanitizer_can_take) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status;
   } else if (end.signal != 0) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == end.signal) << "status " << status;
   } else {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == end.exit_code) << "status " << status;
   }
+  // What the process could not give back, its watcher gives back as it ends.
   termios after{};
-  ASSERT_EQ(tcgetattr(master_, &after), 0);
+  for (int tries = 0; tries < 500; ++tries) {
+    ASSERT_EQ(tcgetattr(master_, &after), 0);
+    if (after.c_lflag == before_.c_lflag) break;
+    usleep(10'000);
+  }
   EXPECT_EQ(after.c_lflag, before_.c_lflag);
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
   EXPECT_EQ(after.c_cflag, before_.c_cflag);
@@ -153,16 +190,20 @@ TEST_P(LastResortTest, GivesTheTerminalBackAndEndsAsItWould) {
   EXPECT_EQ(Shown(), Renderer::RestoreSequence());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, LastResortTest,
-                         ::testing::Values(EndCase{"SIGUSR1", Way::kSignalFromOutside, SIGUSR1, 0},
-                                           EndCase{"SIGPIPE", Way::kSignalFromOutside, SIGPIPE, 0},
-                                           EndCase{"SIGSEGV_sent", Way::kSignalFromOutside, SIGSEGV, 0},
-                                           EndCase{"SIGALRM", Way::kSignalFromOutside, SIGALRM, 0},
-                                           EndCase{"realtime", Way::kSignalFromOutside, SIGRTMIN + 3, 0},
-                                           EndCase{"null_write_in_a_thread", Way::kNullWriteInAThread, SIGSEGV, 0},
-                                           EndCase{"abort", Way::kAbort, SIGABRT, 0},
-                                           EndCase{"exit_in_a_thread", Way::kExitInAThread, 0, 7}),
-                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LastResortTest,
+    ::testing::Values(EndCase{"SIGUSR1", Way::kSignalFromOutside, SIGUSR1, 0},
+                      EndCase{"SIGPIPE", Way::kSignalFromOutside, SIGPIPE, 0},
+                      EndCase{"SIGSEGV_sent", Way::kSignalFromOutside, SIGSEGV, 0},
+                      EndCase{"SIGKILL", Way::kSignalFromOutside, SIGKILL, 0},
+                      EndCase{"SIGALRM", Way::kSignalFromOutside, SIGALRM, 0},
+                      EndCase{"realtime", Way::kSignalFromOutside, SIGRTMIN + 3, 0},
+                      EndCase{"null_write_in_a_thread", Way::kNullWriteInAThread, SIGSEGV, 0},
+                      EndCase{"fault_in_a_thread_that_blocks_it", Way::kBlockedFaultInAThread, SIGSEGV, 0},
+                      EndCase{"stack_overflow_in_a_thread", Way::kStackOverflowInAThread, SIGSEGV, 0},
+                      EndCase{"abort", Way::kAbort, SIGABRT, 0},
+                      EndCase{"exit_in_a_thread", Way::kExitInAThread, 0, 7}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zodaruv
