@@ -12,12 +12,10 @@ set -uo pipefail
 program=$(realpath "$1")
 parallel=${2:-6}
 here=$(dirname "$(realpath "$0")")
+source "$here/../support/check_lib.sh"
 source "$here/../support/tmux_lib.sh"
 source "$here/../support/x11_lib.sh"
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 work=$(mktemp -d)
-
-fail() { echo "FAIL: $*" >>"$run/failures"; }
 
 # The thread of the program's process by what it is: main, keys (the
 # terminal's input thread) or audio (SDL's audio thread, the speaker on the
@@ -47,7 +45,8 @@ one_run() {  # STAGE THREAD WAY (a signal's name, or fault)
   local stage=$1 thread=$2 way=$3
   run="$work/$stage-$thread-$way"
   mkdir -p "$run"
-  : >"$run/failures"
+  check_log=$run/failures
+  : >"$check_log"
   # The calibration is slow enough to act in; the later stages come quickly.
   local speed=50
   [ "$stage" = calibration ] && speed=5
@@ -136,10 +135,7 @@ one_case() {
   return $status
 }
 
-cleanup() {
-  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+trap remove_work EXIT
 
 cases=()
 for stage in calibration report piano; do
