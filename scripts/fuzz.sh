@@ -10,7 +10,7 @@ case "$seconds" in
   '' | *[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;;
 esac
 scripts/deps.sh --test
-targets=(key_decoder driver_file stroke_font bitmap_text dos_path saved_image)
+targets=(key_decoder driver_file stroke_font bitmap_text dos_path saved_image frame_painter)
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZODARUV_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DZODARUV_BUILD_BENCH=OFF

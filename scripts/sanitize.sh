@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/), and the key buffer and the terminal's input thread under
-# ThreadSanitizer (build-tsan/). Any report fails the run. Both use the
-# real clock: the sanitizers' runtimes and libfaketime do not mix.
+# ThreadSanitizer (build-tsan/). Any report fails the run. The unit tests
+# use the real clock; the program's resize test runs on libfaketime, which
+# AddressSanitizer takes once told not to insist on coming first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
@@ -25,6 +26,13 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return
   UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$here/scripts/lsan.supp:print_suppressions=0 \
   ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs"
+
+echo "-- AddressSanitizer and UndefinedBehaviorSanitizer: the program's window resized at every stage"
+ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+  UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$here/scripts/lsan.supp:print_suppressions=0 \
+  tests/e2e/window_stages_e2e.sh build-asan/zodaruv build-asan/text_mode_reader build-asan/picture_tool \
+  build-asan/audio_analyse resize
 
 echo "-- ThreadSanitizer: the key buffer across threads, the terminal's input thread"
 configure build-tsan "-fsanitize=thread"

@@ -16,8 +16,11 @@
 #   resize  one run of each presentation resized at each stage to 1x1,
 #           100x100, 639x479, 2000x300 and 7680x4320 and back, played on and
 #           ended with Esc: exit code 0, the piano's picture whole again at
-#           640x480, every note heard, the credits, nothing on standard error.
+#           640x480, the notes played after heard, the credits, nothing on
+#           standard error.
 # KEEP_WORK=1 keeps the work folder (screenshots, output) for a look.
+# ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS, when set, go to the program
+# (scripts/sanitize.sh runs the resize on its AddressSanitizer build).
 set -uo pipefail
 zodaruv=$(realpath "$1")
 reader=$(realpath "$2")
@@ -38,6 +41,13 @@ start() {
   local presentation=$1 rate=$2
   local environment=(SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$run/audio.raw" "LD_PRELOAD=$faketime_lib"
     "FAKETIME=+0 x$rate" FAKETIME_NO_CACHE=1)
+  # A sanitizer's build is told its options here: the pane's shell has
+  # only what it is given. Its runtime does not come first with libfaketime
+  # preloaded, which it takes.
+  local name
+  for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    [ -n "${!name:-}" ] && environment+=("$name=${!name}")
+  done
   if [ "$presentation" = terminal ]; then
     {
       echo "cd '$run' || exit 1"
@@ -211,7 +221,15 @@ resize_all() {  # STAGE
     }
     x11_screenshot "$run/$1-${size/ /x}.png"
   done
+  # Back to 640x480, then to the largest and back while it is still being
+  # painted, as a window manager's maximise and restore can.
   xdotool windowsize "$window" 640 480
+  sleep 0.3
+  local i
+  for i in 1 2 3; do
+    xdotool windowsize "$window" 7680 4320
+    xdotool windowsize "$window" 640 480
+  done
   sleep 0.3
   read -r wx wy ww wh < <(x11_geometry "$window")
 }
@@ -225,6 +243,10 @@ resize_run() {  # PRESENTATION
       resize_all notes || return
       play_stop
       wait_piano || return
+      # Then played as a player would, at the size it came back to.
+      sleep 0.5
+      xdotool key --delay 150 q k apostrophe semicolon
+      sleep 0.3
       continue
     fi
     reach "$presentation" "$s" || return
@@ -245,9 +267,19 @@ resize_run() {  # PRESENTATION
     [[ "$(tmux_row 23)" =~ ^" For lamers. By lamers." ]] || fail "the pane's row 23 reads '$(tmux_row 23)'"
   fi
   "$analyse" "$run/audio.raw" 48000 f32 >"$run/tones" 2>/dev/null || fail "the audio could not be analysed"
-  local heard
+  # Notes typed while a large window is painted can fill the 15-key buffer,
+  # as on the PC; the four played after are heard in order, at their pitch.
+  local heard i hz exact
   heard=$(wc -l <"$run/tones")
-  [ "$heard" = $((3 * ${#notes[@]})) ] || fail "$heard notes heard, not $((3 * ${#notes[@]}))"
+  [ "$heard" -ge 4 ] && [ "$heard" -le $((3 * ${#notes[@]} + 4)) ] || fail "$heard notes heard"
+  local expected=(150 467 650 595)
+  mapfile -t tones < <(tail -n 4 "$run/tones")
+  for i in "${!expected[@]}"; do
+    read -r _ _ _ hz _ <<<"${tones[$i]:-0 0 0 0 0}"
+    exact=$(awk -v f="${expected[$i]}" 'BEGIN { printf "%.4f", 1193181 / int(1193181 / f) }')
+    awk -v hz="$hz" -v exact="$exact" 'BEGIN { exit !(hz > exact * 0.998 && hz < exact * 1.002) }' ||
+      fail "the note played after the resizes $i is $hz Hz, not $exact Hz"
+  done
 }
 
 report() {  # NAME

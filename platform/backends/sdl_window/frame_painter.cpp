@@ -13,8 +13,10 @@ void Store(std::uint8_t* at, Uint32 pixel, int bytes) { std::memcpy(at, &pixel, 
 
 bool Paintable(const SDL_Surface* target) {
   if (!target || !target->pixels || !target->format || target->w <= 0 || target->h <= 0) return false;
+  // A format of less than a byte a pixel still claims one byte.
   const int bytes = target->format->BytesPerPixel;
-  return bytes >= 1 && bytes <= 4 && static_cast<long long>(target->w) * bytes <= target->pitch;
+  return target->format->BitsPerPixel >= 8 && bytes >= 1 && bytes <= 4 &&
+         static_cast<long long>(target->w) * bytes <= target->pitch;
 }
 
 }  // namespace

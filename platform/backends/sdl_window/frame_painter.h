@@ -25,7 +25,7 @@ class FramePainter {
   // of the frame painted; otherwise only the rows that show dot rows first to
   // last. Only the first w pixels of each of target's h rows are written; a
   // surface that cannot be painted so (no pixels, a row longer than its pitch,
-  // a pixel of more than four bytes) is left as it is, and so is any surface
+  // a pixel of less than a byte or more than four) is left as it is, and so is any surface
   // for an empty picture. Returns the surface rows painted.
   Rows Paint(SDL_Surface* target, const std::uint8_t* dots, int width, int height, int first, int last, bool full);
 

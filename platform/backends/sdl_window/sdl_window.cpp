@@ -142,6 +142,7 @@ struct SdlWindow::State {
   void Present() {
     if (!window_ || lost_) return;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
+    no_surface_ = !target;
     if (!target) return;
     const int width = picture_->Width(), height = picture_->Height();
     const auto now = std::chrono::steady_clock::now();
@@ -227,6 +228,10 @@ struct SdlWindow::State {
       };
       earlier(next_change_);
       if (focus_wanted_until_) earlier(next_focus_try_);
+      // Events taken after the present (a second resize while a large one
+      // was painted) may want another, and the display will not wake us
+      // for them: drawn at once, or soon when SDL had no surface to give.
+      if (full_redraw_ || exposed_) earlier(no_surface_ ? now + kSurfaceRetry : now);
       Block(wake);
     }
   }
@@ -384,6 +389,7 @@ struct SdlWindow::State {
 
   static constexpr auto kFocusTries = std::chrono::seconds(3);
   static constexpr auto kFocusRetry = std::chrono::milliseconds(50);
+  static constexpr auto kSurfaceRetry = std::chrono::milliseconds(20);
 
   bool video_ = false;
   bool lost_ = false;
@@ -400,6 +406,7 @@ struct SdlWindow::State {
   Uint32 format_ = 0;
   bool full_redraw_ = true;
   bool exposed_ = false;
+  bool no_surface_ = false;
   bool swallow_text_ = false;
   int display_fd_ = -1;
   unsigned long x11_window_ = 0;

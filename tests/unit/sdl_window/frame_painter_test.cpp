@@ -166,6 +166,14 @@ TEST(FramePainterTest, ASurfaceItCannotPaintSafelyIsLeftAlone) {
   rows = painter.Paint(nullptr, dots.data(), 640, 480, 0, 479, true);
   EXPECT_GE(rows.top, rows.bottom);
   for (std::size_t i = 0; i < canvas.memory.size(); ++i) ASSERT_EQ(canvas.memory[i], kUntouched) << i;
+  // Pixels of less than a byte, which SDL still counts as one byte each.
+  for (const Uint32 format : {SDL_PIXELFORMAT_INDEX1LSB, SDL_PIXELFORMAT_INDEX4MSB}) {
+    Canvas packed(64, 48, format, 80);
+    ASSERT_TRUE(packed.surface);
+    rows = painter.Paint(packed.surface.get(), dots.data(), 640, 480, 0, 479, true);
+    EXPECT_GE(rows.top, rows.bottom);
+    for (std::size_t i = 0; i < packed.memory.size(); ++i) ASSERT_EQ(packed.memory[i], kUntouched) << i;
+  }
 }
 
 }  // namespace
