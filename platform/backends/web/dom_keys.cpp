@@ -94,4 +94,24 @@ DomKeyDown TranslateDomKey(const DomKeyEvent& e) {
   return {};
 }
 
+namespace {
+constexpr int kKeyBit = 1 << 16, kBreakBit = 1 << 17;
+}
+
+int PageKeyNumber(const DomKeyDown& down) {
+  switch (down.kind) {
+    case DomKeyDown::Kind::kKey: return kKeyBit | down.key.ch << 8 | down.key.scan;
+    case DomKeyDown::Kind::kBreak: return kBreakBit;
+    case DomKeyDown::Kind::kNothing: break;
+  }
+  return 0;
+}
+
+DomKeyDown FromPageKeyNumber(int number) {
+  if (number & kBreakBit) return {DomKeyDown::Kind::kBreak, {}};
+  if (number & kKeyBit)
+    return {DomKeyDown::Kind::kKey, Key{static_cast<std::uint8_t>(number >> 8), static_cast<std::uint8_t>(number)}};
+  return {};
+}
+
 }  // namespace zodaruv

@@ -29,4 +29,9 @@ struct DomKeyDown {
 
 DomKeyDown TranslateDomKey(const DomKeyEvent& event);
 
+// A translated key as one number for the page, which holds it until the
+// program next runs: 0 for nothing, so the page can test it as a boolean.
+int PageKeyNumber(const DomKeyDown& down);
+DomKeyDown FromPageKeyNumber(int number);
+
 }  // namespace zodaruv

@@ -9,11 +9,11 @@ PageClock::PageClock(std::function<double()> read, std::function<void(double ms)
 
 double PageClock::Now() {
   const double reading = read_();
-  if (reading - moment_ms_ >= kProgramStepMs) moment_ms_ = reading;
+  if (reading - moment_read_ms_ >= kProgramStepMs) moment_ms_ = moment_read_ms_ = reading;
   return moment_ms_;
 }
 
-void PageClock::MarkNow() { moment_ms_ = read_(); }
+void PageClock::MarkNow() { moment_ms_ = moment_read_ms_ = read_(); }
 
 void PageClock::Wait(double ms, const std::function<void()>& then_first) {
   const double deadline = Now() + ms;
@@ -21,7 +21,8 @@ void PageClock::Wait(double ms, const std::function<void()>& then_first) {
   // Down with every wait, even one too short to sleep at all.
   timer_late_ms_ *= kLatenessDecay;
   const double slack = kTimerSlackMs + 2 * timer_late_ms_ + ms * kSlackPerWaitMs;
-  for (double left = deadline - read_(); left > 0; left = deadline - read_()) {
+  double reading = read_();
+  for (double left = deadline - reading; left > 0; left = deadline - (reading = read_())) {
     if (left <= slack) continue;
     const double asked = left - slack;
     const double asleep = read_();
@@ -30,6 +31,7 @@ void PageClock::Wait(double ms, const std::function<void()>& then_first) {
     timer_late_ms_ = std::max(late, timer_late_ms_);
   }
   moment_ms_ = deadline;
+  moment_read_ms_ = reading - deadline <= kHeldUpAtDeadlineMs ? reading : deadline;
 }
 
 }  // namespace zodaruv

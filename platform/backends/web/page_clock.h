@@ -41,13 +41,20 @@ class PageClock {
   // moment: a note's start, its wait and its end then lie where the program
   // put them, and the note lasts its wait to the sample.
   static constexpr double kProgramStepMs = 2;
+  // The page can be held up between the last reading before a deadline and
+  // the first after it, by the system or the browser: a wait that ends up
+  // to this late still ended at its deadline for the program, and its next
+  // step counts from when the page ran again. Later than that is a wait
+  // that was late, and the program sees it.
+  static constexpr double kHeldUpAtDeadlineMs = 10;
 
   double TimerLatenessMs() const { return timer_late_ms_; }
 
  private:
   std::function<double()> read_;
   std::function<void(double)> sleep_;
-  double moment_ms_ = -1e300;
+  double moment_ms_ = -1e300;       // the program's last moment
+  double moment_read_ms_ = -1e300;  // the browser's clock then
   double timer_late_ms_ = 0;
 };
 

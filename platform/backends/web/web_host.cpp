@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/backends/web/dom_keys.h"
 #include "platform/console.h"
 #include "platform/graph/framebuffer.h"
 
@@ -20,12 +21,8 @@ EM_JS(double, page_local_offset_ms, (), {
   return performance.timeOrigin - new Date().getTimezoneOffset() * 60000;
 });
 EM_ASYNC_JS(void, page_sleep, (double ms), { await Module.zodaruv.sleep(ms); });
-EM_ASYNC_JS(void, page_wait_for_key, (), { await new Promise(resolve => Module.zodaruv.keyWaiter = resolve); });
-EM_JS(void, page_wake, (), {
-  const resolve = Module.zodaruv.keyWaiter;
-  Module.zodaruv.keyWaiter = null;
-  if (resolve) resolve();
-});
+EM_ASYNC_JS(void, page_wait_for_key, (), { await Module.zodaruv.nextKey(); });
+EM_JS(int, page_take_key, (), { return Module.zodaruv.keys.shift() ?? 0; });
 EM_JS(void, page_set_speaker, (double at_ms, std::uint32_t divisor), { Module.zodaruv.speaker(at_ms, divisor); });
 EM_JS(void, page_text_mode, (int on), { Module.zodaruv.textMode(!!on); });
 EM_JS(void, page_program_ended, (int code), { Module.zodaruv.ended(code); });
@@ -33,20 +30,28 @@ EM_JS(void, page_program_ended, (int code), { Module.zodaruv.ended(code); });
 
 double ClockMs() { return emscripten_get_now(); }
 
+WebHost* the_host = nullptr;
+
 }  // namespace
 
-WebHost::WebHost() : clock_(ClockMs, page_sleep), local_offset_ms_(page_local_offset_ms()) {
-  Keys().SetWaker([] { page_wake(); });
+extern "C" EMSCRIPTEN_KEEPALIVE double zodaruv_tick() { return the_host ? the_host->Tick() : 1000; }
+
+WebHost::WebHost()
+    : clock_(ClockMs,
+             [this](double ms) {
+               page_sleep(ms);
+               TakeKeys();
+             }),
+      local_offset_ms_(page_local_offset_ms()) {
+  the_host = this;
 }
 
-bool WebHost::KeyDown(const DomKeyEvent& event) {
-  const DomKeyDown down = TranslateDomKey(event);
-  switch (down.kind) {
-    case DomKeyDown::Kind::kKey: Keys().Push(down.key); return true;
-    case DomKeyDown::Kind::kBreak: Keys().RaiseBreak(); return true;
-    case DomKeyDown::Kind::kNothing: return false;
+void WebHost::TakeKeys() {
+  while (const int number = page_take_key()) {
+    const DomKeyDown down = FromPageKeyNumber(number);
+    if (down.kind == DomKeyDown::Kind::kBreak) Keys().RaiseBreak();
+    if (down.kind == DomKeyDown::Kind::kKey) Keys().Push(down.key);
   }
-  return false;
 }
 
 TimeOfDay WebHost::LocalTime() {
@@ -65,7 +70,10 @@ void WebHost::Sleep(std::uint32_t ms) {
 
 void WebHost::WaitForKey() {
   Present();
-  while (Keys().Size() == 0 && !Keys().BreakRaised()) page_wait_for_key();
+  while (Keys().Size() == 0 && !Keys().BreakRaised()) {
+    page_wait_for_key();
+    TakeKeys();
+  }
   clock_.MarkNow();
 }
 
@@ -97,9 +105,11 @@ std::optional<std::filesystem::path> WebHost::DriveD() { return std::filesystem:
 
 void WebHost::Finish(const ProgramEnd& end) {
   SetSpeaker(0);
-  if (graphics_) CloseDisplay();
-  // Where the desktop writes it once the terminal is the user's again.
+  // A break stops the program where it is, the graphics screen left as it
+  // was; an error line goes where the desktop writes it once the terminal
+  // is the user's again.
   if (!end.error_line.empty()) {
+    if (graphics_) CloseDisplay();
     Screen().Output(end.error_line);
     Screen().Flush();
   }

@@ -5,7 +5,6 @@
 // time of day, the waits and the speaker's stamps.
 #pragma once
 
-#include "platform/backends/web/dom_keys.h"
 #include "platform/backends/web/page_clock.h"
 #include "platform/backends/web/page_screen.h"
 #include "platform/backends/web/page_text_view.h"
@@ -19,9 +18,6 @@ class WebHost : public Host {
  public:
   WebHost();
 
-  // From the page: true when the key was the PC's, so the browser must not
-  // act on it as well.
-  bool KeyDown(const DomKeyEvent& event);
   // Text mode's blink; returns ms until it next needs a call.
   double Tick() { return text_.Tick(); }
   // The console as the program left it, then the page is told.
@@ -41,6 +37,9 @@ class WebHost : public Host {
   std::optional<std::filesystem::path> DriveD() override;
 
  private:
+  // The keys the page translated and held while the program was suspended.
+  void TakeKeys();
+
   PageScreen screen_;
   PageTextView text_{screen_};
   const Framebuffer* graphics_ = nullptr;

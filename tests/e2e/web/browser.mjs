@@ -53,7 +53,8 @@ const kPlayerUnlike = [
 ];
 
 // autoplay: sound may start with no gesture, as the tests need.
-export async function launch({ autoplay = true } = {}) {
+// extraArgs: more of Chromium's switches, for a benchmark.
+export async function launch({ autoplay = true, extraArgs = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "zodaruv-chromium-"));
   const args = [
     "--headless=new",
@@ -65,6 +66,7 @@ export async function launch({ autoplay = true } = {}) {
     "--disable-gpu",
     "--disable-quic",
     `--user-data-dir=${profile}`,
+    ...extraArgs,
   ];
   // Chromium's sandbox refuses to run as root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");

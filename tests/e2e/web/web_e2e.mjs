@@ -84,6 +84,18 @@ function writePpm(path, width, height, rgba) {
   writeFileSync(path, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), rgb]));
 }
 
+// The program's own picture (picture_tool expect) against one seen on the page.
+function samePicture(want, got, scale) {
+  try {
+    execFileSync(tool("picture_tool"), ["compare", join(work, want), join(work, got), "0", "0", String(scale)], {
+      stdio: "inherit",
+    });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 // The tones of a recording: [onset, length, ..., Hz] in samples.
 let recordings = 0;
 function analyse(samples, rate) {
@@ -272,12 +284,52 @@ async function hiddenScenario(browser, url) {
     lengths.length === 3 && lengths.every((l) => Math.abs(l - rate / 5) <= 1),
     `${lengths.join(" ")} samples at ${rate} Hz`,
   );
+
+  // Ctrl+Break at the piano stops it there: the picture stays, the page
+  // says how the program ended.
+  await page.keyboard.down("Control");
+  await page.keyboard.press("Pause");
+  await page.keyboard.up("Control");
+  expectEq("Ctrl+Break at the piano: exit code", await ended(page, 10), 255);
+  await canvasPpm(page, join(work, "break.ppm"));
+  execFileSync(tool("picture_tool"), ["expect", work]);
+  expect("Ctrl+Break at the piano: the piano picture stays", samePicture("piano.ppm", "break.ppm", 1));
+  expect(
+    "Ctrl+Break at the piano: the help line says the program ended with 255",
+    /ended.*255/.test(await page.evaluate(() => document.getElementById("help").textContent)),
+  );
   await page.close();
 }
 
 async function breakScenario(browser, url) {
   const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp });
   await waitForText(page, 0, /^please {2}wait\.\.\.10$/, 30);
+  // Keys while the program is suspended in its wait: the page knows at
+  // once which are the PC's, keeps only those from the browser, and gives
+  // back all it used for them.
+  const flood = await page.evaluate(() => {
+    const kinds = [
+      ["KeyQ", "q", {}, true],
+      ["ShiftLeft", "Shift", { shiftKey: true }, false],
+      ["Equal", "=", { ctrlKey: true }, false], // the browser's zoom
+      ["Digit0", "0", { ctrlKey: true }, false],
+      ["KeyT", "t", { ctrlKey: true }, true], // Ctrl+T, the PC's ^T
+      ["F5", "F5", {}, true],
+    ];
+    const heap = () => Module._sbrk(0);
+    const before = { stack: Module.stackSave(), heap: heap() };
+    const wrong = new Set();
+    for (let i = 0; i < 200000; ++i) {
+      const [code, key, mods, taken] = kinds[i % kinds.length];
+      const event = new KeyboardEvent("keydown", { code, key, ...mods, cancelable: true, bubbles: true });
+      document.getElementById("screen").dispatchEvent(event);
+      if (event.defaultPrevented !== taken) wrong.add(`${code} ${JSON.stringify(mods)}`);
+    }
+    return { wrong: [...wrong], stack: Module.stackSave() - before.stack, heap: heap() - before.heap };
+  });
+  expectEq("200,000 keys: only the PC's were kept from the browser", flood.wrong.join(", "), "");
+  expectEq("200,000 keys: the stack is where it was", flood.stack, 0);
+  expectEq("200,000 keys: the heap is where it was", flood.heap, 0);
   // In the middle of the second wait: noticed once its line is out.
   await page.keyboard.down("Control");
   await page.keyboard.press("Pause");

@@ -77,5 +77,23 @@ TEST(DomKeysTest, KeysGiveTheCodesThePcGave) {
   }
 }
 
+TEST(DomKeysTest, TheNumberThePageHoldsIsTheKeyBackAndZeroOnlyForNothing) {
+  const DomKeyDown downs[] = {
+      {Kind::kKey, CharKey('q')},    {Kind::kKey, ScanKey(133)}, {Kind::kKey, CharKey(0xFF)},
+      {Kind::kKey, Key{0xFF, 0xFF}}, {Kind::kKey, Key{}},        {Kind::kBreak, {}},
+      {Kind::kNothing, {}},
+  };
+  for (const DomKeyDown& down : downs) {
+    SCOPED_TRACE(testing::Message() << int(down.kind) << " " << int(down.key.ch) << " " << int(down.key.scan));
+    const int number = PageKeyNumber(down);
+    EXPECT_EQ(number != 0, down.kind != Kind::kNothing);
+    const DomKeyDown back = FromPageKeyNumber(number);
+    EXPECT_EQ(back.kind, down.kind);
+    if (down.kind == Kind::kKey) {
+      EXPECT_EQ(back.key, down.key);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zodaruv

@@ -97,6 +97,42 @@ TEST(PageClockTest, ANoteLastsItsWaitExactlyOnACoarseClock) {
   }
 }
 
+TEST(PageClockTest, APageHeldUpAtTheDeadlineEndsTheWaitThereUnlessItWasLate) {
+  struct Case {
+    const char* what;
+    double held_ms;
+    bool at_deadline;
+  };
+  const Case cases[] = {
+      {"held 3 ms", 3, true},
+      {"held 9 ms", 9, true},
+      {"held 40 ms: late", 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The clock jumps by held_ms at the first reading past 1 ms before the
+    // deadline, as if the system took the page away in the wait's last spin.
+    double now = 1000, held = 0;
+    const double deadline = 1000 + 500;
+    PageClock clock(
+        [&] {
+          now += 0.003;
+          if (held == 0 && now > deadline - 1) now += held = c.held_ms;
+          return now;
+        },
+        [&](double ms) { now += ms + 0.5; });
+    clock.Wait(500);
+    const double after = clock.Now();
+    if (c.at_deadline)
+      EXPECT_NEAR(after, deadline, 0.01);
+    else
+      EXPECT_GT(after, deadline + c.held_ms - 2);
+    // The program's next step after that counts from when the page ran again.
+    now += 2.5;
+    EXPECT_NEAR(clock.Now(), now, 0.01);
+  }
+}
+
 TEST(PageClockTest, ReadingsApartAreMomentsApart) {
   FakeBrowser browser;
   PageClock clock = browser.Clock();

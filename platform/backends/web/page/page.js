@@ -72,20 +72,24 @@
   }
 
   // Browsers let a page sound only after the user has done something on it.
+  // The key that does it is not the program's.
+  const sound = { asking: false, line: "" };
   function askForSound() {
-    const line = help.textContent;
-    help.textContent = "Click here or press a key to turn the sound on. " + line;
-    const resume = () => {
-      speaker.context.resume().then(() => {
-        help.textContent = line;
-        // A note already sounding goes on from now.
-        if (speaker.last) setSpeaker(performance.now(), speaker.last);
-      });
-      removeEventListener("pointerdown", resume, true);
-      removeEventListener("keydown", resume, true);
-    };
-    addEventListener("pointerdown", resume, true);
-    addEventListener("keydown", resume, true);
+    sound.asking = true;
+    sound.line = help.textContent;
+    help.textContent =
+      "Click here or press a key to turn the sound on (that key is not given to the program). " + sound.line;
+    addEventListener("pointerdown", turnSoundOn, true);
+  }
+  function turnSoundOn() {
+    if (!sound.asking) return;
+    sound.asking = false;
+    removeEventListener("pointerdown", turnSoundOn, true);
+    speaker.context.resume().then(() => {
+      help.textContent = sound.line;
+      // A note already sounding goes on from now.
+      if (speaker.last) setSpeaker(performance.now(), speaker.last);
+    });
   }
 
   function setSpeaker(atMs, divisor) {
@@ -118,21 +122,38 @@
   }
 
   // Keys ---------------------------------------------------------------------
-  let programEnded = false;
-  addEventListener("keydown", (event) => {
-    // Once the program has ended, the keys are the browser's again.
-    if (!Module.calledRun || programEnded) return;
+  // Each key is translated at once by the program's key tables, which only
+  // translate; the PC's keys wait here for the program's next step, and only
+  // they are kept from the browser.
+  const keys = { held: [], waiter: null, names: 0 };
+  const kNameBytes = 32; // each of the two names in zodaruv_key_names()
+  function translateKey(event) {
+    keys.names ||= Module._zodaruv_key_names();
+    Module.stringToUTF8(event.code, keys.names, kNameBytes);
+    Module.stringToUTF8(event.key, keys.names + kNameBytes, kNameBytes);
     const modifiers =
       (event.shiftKey ? 1 : 0) |
       (event.ctrlKey ? 2 : 0) |
       (event.altKey ? 4 : 0) |
       (event.getModifierState("AltGraph") ? 8 : 0);
-    const taken = Module.ccall("zodaruv_key_down", "number", ["string", "string", "number"], [
-      event.code,
-      event.key,
-      modifiers,
-    ]);
-    if (taken) event.preventDefault();
+    return Module._zodaruv_translate_key(modifiers);
+  }
+  function nextKey() {
+    if (keys.held.length) return Promise.resolve();
+    return new Promise((resolve) => (keys.waiter = resolve));
+  }
+  let programEnded = false;
+  addEventListener("keydown", (event) => {
+    // Once the program has ended, the keys are the browser's again.
+    if (!Module.calledRun || programEnded) return;
+    if (sound.asking) return turnSoundOn();
+    const number = translateKey(event);
+    if (!number) return;
+    event.preventDefault();
+    keys.held.push(number);
+    const resolve = keys.waiter;
+    keys.waiter = null;
+    resolve?.();
   });
 
   // Text mode blinks on its own clock, whatever the program does.
@@ -151,7 +172,8 @@
     printErr: (text) => console.error(text),
     onRuntimeInitialized: () => blink(),
     zodaruv: {
-      keyWaiter: null,
+      keys: keys.held,
+      nextKey,
       show(rgba, width, height) {
         if (canvas.width !== width || canvas.height !== height) {
           canvas.width = width;
