@@ -13,6 +13,6 @@ if [ ! -d node_modules/puppeteer-core ] || [ package-lock.json -nt node_modules/
   # Chromium comes from Debian, not from the package.
   PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
 fi
-work=$(mktemp -d)
+work=$(mktemp -d -t zodaruv-web-e2e.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 node web_e2e.mjs "$root/build-web/site" "$tools" "$work"
