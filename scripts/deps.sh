@@ -8,7 +8,7 @@ packages=(
 )
 test_packages=(
   libgtest-dev libx11-dev libxtst-dev clang clang-format libclang-rt-14-dev
-  xvfb xdotool tmux libfaketime imagemagick gdb
+  xvfb xdotool tmux libfaketime imagemagick gdb graphviz
   xterm rxvt-unicode xfonts-base fonts-dejavu-core
   file lintian desktop-file-utils appstream appstream-util man-db
   pulseaudio pulseaudio-utils pipewire pipewire-pulse pipewire-bin wireplumber
