@@ -1,4 +1,4 @@
-// audio_tone_player [--stalls FILE] HZ...
+// audio_tone_player [--stalls FILE] [--rest SECONDS] HZ...
 //
 // Plays each frequency for 200 ms of real time through the real speaker,
 // with 60 ms of silence between, the way the note player does: change,
@@ -9,7 +9,9 @@
 // of ours and the speaker's cannot blame the speaker. With --stalls, FILE
 // gets "EMPTIES LATE": how often the sound server found the speaker's
 // stream empty (0 off a server), and how many changes reached the
-// speaker's thread after their place in the stream.
+// speaker's thread after their place in the stream. With --rest, the
+// speaker stays open that long after the last tone, silent, before it
+// closes.
 // Exit status 2 for bad arguments.
 #include <chrono>
 #include <cstdio>
@@ -28,9 +30,14 @@ int main(int argc, char** argv) {
   std::vector<unsigned> frequencies;
   const char* stalls_file = nullptr;
   int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--stalls") == 0) {
-    stalls_file = argv[2];
-    first = 3;
+  double rest_s = 0;
+  for (; first + 1 < argc; first += 2) {
+    if (std::strcmp(argv[first], "--stalls") == 0)
+      stalls_file = argv[first + 1];
+    else if (std::strcmp(argv[first], "--rest") == 0)
+      rest_s = std::stod(argv[first + 1]);
+    else
+      break;
   }
   for (int i = first; i < argc; ++i) {
     const unsigned long hz = std::stoul(argv[i]);
@@ -57,6 +64,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(start + 260ms);
   }
   std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(std::chrono::duration<double>(rest_s));
   if (stalls_file) {
     const zodaruv::SpeakerStats stats = speaker->Stats();
     FILE* file = std::fopen(stalls_file, "w");

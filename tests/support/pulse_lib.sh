@@ -1,6 +1,6 @@
 # Helpers for tests and benchmarks that need a real sound server: a private
-# PulseAudio daemon, or PipeWire with its service for PulseAudio clients,
-# with a null sink (48 kHz mono) whose monitor can be recorded. Source this
+# PulseAudio daemon, or PipeWire with its service for PulseAudio clients, or
+# PipeWire alone, with a null sink (48 kHz mono) whose monitor can be recorded. Source this
 # file and call pulse_start; works as root with stdin closed, with no desktop
 # session or session bus, and touches no user's sound server.
 #
@@ -15,10 +15,12 @@ PULSE_LIB_RECORDER=""
 PULSE_LIB_SINK=zodaruv_sink
 PULSE_LIB_PIPEWIRE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewire"
 
-# pulse_start [pulseaudio | pipewire [QUANTUM [REQUEST]]]: a server on a
-# socket of its own; exports PULSE_SERVER, PULSE_RUNTIME_PATH and the rest so
-# that clients started after it (SDL, parec, pactl) reach it and nothing
-# else. QUANTUM: PipeWire's graph held at that many frames at 48 kHz;
+# pulse_start [pulseaudio | pipewire | pipewire-native [QUANTUM [REQUEST]]]:
+# a server on a socket of its own; exports PULSE_SERVER, PULSE_RUNTIME_PATH,
+# PIPEWIRE_RUNTIME_DIR and the rest so that clients started after it (SDL,
+# parec, pactl, PipeWire's own) reach it and nothing else. pipewire-native
+# has no service for PulseAudio clients: PULSE_SERVER names a socket no
+# one listens on. QUANTUM: PipeWire's graph held at that many frames at 48 kHz;
 # unless given, the graph's and its PulseAudio service's quanta are as they
 # ship for a real machine (graph from 32 frames, service 256 at the least
 # unless a client asks for less). REQUEST: the smallest request that service
@@ -26,11 +28,12 @@ PULSE_LIB_PIPEWIRE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewir
 # longer than the requests it grants. The servers' threads are scheduled as
 # they ship unless PULSE_LIB_TUNED=1 (pulse_lib_tune).
 pulse_start() {
-  local kind=${1:-pulseaudio}
-  case $kind in
-    pulseaudio | pipewire) ;;
-    *) echo "pulse_start: no such server: $kind" >&2; return 2 ;;
+  PULSE_LIB_KIND=${1:-pulseaudio}
+  case $PULSE_LIB_KIND in
+    pulseaudio | pipewire | pipewire-native) ;;
+    *) echo "pulse_start: no such server: $PULSE_LIB_KIND" >&2; return 2 ;;
   esac
+  PULSE_LIB_QUANTUM=${2:-} PULSE_LIB_REQUEST=${3:-${2:-}}
   PULSE_LIB_DIR=$(mktemp -d)
   exit_trap_first pulse_cleanup
   mkdir -p "$PULSE_LIB_DIR/runtime" "$PULSE_LIB_DIR/state" "$PULSE_LIB_DIR/home"
@@ -42,14 +45,21 @@ pulse_start() {
   # No autospawn of a second daemon by a client that cannot reach this one.
   printf 'autospawn = no\n' >"$PULSE_LIB_DIR/client.conf"
   export PULSE_CLIENTCONFIG="$PULSE_LIB_DIR/client.conf"
-  if [ "$kind" = pipewire ]; then
-    pulse_lib_start_pipewire "${2:-}" "${3:-${2:-}}" || return 1
-  else
+  export PIPEWIRE_RUNTIME_DIR="$PULSE_LIB_DIR/runtime/pipewire"
+  pulse_server_start
+}
+
+# pulse_server_start: the server of pulse_start, again on the same sockets
+# after pulse_server_stop; returns once it is ready.
+pulse_server_start() {
+  if [ "$PULSE_LIB_KIND" = pulseaudio ]; then
     pulse_lib_start_pulseaudio || return 1
+  else
+    pulse_lib_start_pipewire "$PULSE_LIB_QUANTUM" "$PULSE_LIB_REQUEST" || return 1
   fi
   # Ready once the sink is the default: under PipeWire the session manager
   # makes it so, and links no stream until it runs.
-  pulse_lib_until "The $kind sound server" pulse_lib_sink_is_default || return 1
+  pulse_lib_until "The $PULSE_LIB_KIND sound server" pulse_lib_sink_is_default || return 1
   [ "${PULSE_LIB_TUNED:-0}" = 1 ] && pulse_lib_tune
   return 0
 }
@@ -107,9 +117,11 @@ pulse_lib_start_pipewire() {
   "${env[@]}" PIPEWIRE_CONFIG_DIR="$conf" pipewire </dev/null >"$PULSE_LIB_DIR/pipewire.log" 2>&1 &
   PULSE_LIB_PIDS=($!)
   pulse_lib_until PipeWire test -S "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0" || return 1
-  "${env[@]}" PIPEWIRE_CONFIG_DIR="$conf" pipewire-pulse \
-    </dev/null >"$PULSE_LIB_DIR/pipewire-pulse.log" 2>&1 &
-  PULSE_LIB_PIDS+=($!)
+  if [ "$PULSE_LIB_KIND" = pipewire ]; then
+    "${env[@]}" PIPEWIRE_CONFIG_DIR="$conf" pipewire-pulse \
+      </dev/null >"$PULSE_LIB_DIR/pipewire-pulse.log" 2>&1 &
+    PULSE_LIB_PIDS+=($!)
+  fi
   "${env[@]}" XDG_CONFIG_HOME="$PULSE_LIB_PIPEWIRE_CONFIG" wireplumber \
     </dev/null >"$PULSE_LIB_DIR/wireplumber.log" 2>&1 &
   PULSE_LIB_PIDS+=($!)
@@ -131,7 +143,36 @@ pulse_lib_until() {
   done
 }
 
-pulse_lib_sink_is_default() { pactl info 2>/dev/null | grep -qx "Default Sink: $PULSE_LIB_SINK"; }
+pulse_lib_sink_is_default() {
+  if [ "$PULSE_LIB_KIND" = pipewire-native ]; then
+    pw-metadata -n default 0 default.audio.sink 2>/dev/null | grep -q "\"name\":\"$PULSE_LIB_SINK\""
+  else
+    pactl info 2>/dev/null | grep -qx "Default Sink: $PULSE_LIB_SINK"
+  fi
+}
+
+# pulse_server_stop [SIGNAL]: the server's processes ended (KILL by default),
+# the recorder with them; pulse_server_start starts it again.
+pulse_server_stop() {
+  local pid
+  # The session manager and the service first: each would complain of the
+  # daemon going before it.
+  for ((pid = ${#PULSE_LIB_PIDS[@]} - 1; pid >= 0; pid--)); do
+    kill "-${1:-KILL}" "${PULSE_LIB_PIDS[pid]}" 2>/dev/null || true
+    wait "${PULSE_LIB_PIDS[pid]}" 2>/dev/null || true
+  done
+  PULSE_LIB_PIDS=()
+  # A killed server leaves its sockets behind.
+  [ -n "$PULSE_LIB_DIR" ] && rm -f "$PULSE_LIB_DIR/runtime/native" "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0" \
+    "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0.lock"
+  pulse_stop_recording
+}
+
+# pulse_server_signal SIGNAL: to every process of the server (STOP, CONT).
+pulse_server_signal() {
+  local pid
+  for pid in "${PULSE_LIB_PIDS[@]}"; do kill "-$1" "$pid"; done
+}
 
 # Every process of the server still runs.
 pulse_lib_running() {
@@ -144,8 +185,13 @@ pulse_lib_running() {
 # can take a second or more after connecting to deliver its first).
 pulse_record() {
   : >"$1"
-  parec --device="$PULSE_LIB_SINK.monitor" --latency-msec=5 --raw --format=float32le \
-    --rate=48000 --channels=1 >"$1" 2>"$PULSE_LIB_DIR/parec.log" </dev/null &
+  if [ "$PULSE_LIB_KIND" = pipewire-native ]; then
+    pw-record --target "$PULSE_LIB_SINK" -P stream.capture.sink=true --latency 256 --format f32 --rate 48000 \
+      --channels 1 - >"$1" 2>"$PULSE_LIB_DIR/parec.log" </dev/null &
+  else
+    parec --device="$PULSE_LIB_SINK.monitor" --latency-msec=5 --raw --format=float32le \
+      --rate=48000 --channels=1 >"$1" 2>"$PULSE_LIB_DIR/parec.log" </dev/null &
+  fi
   PULSE_LIB_RECORDER=$!
   local deadline=$((SECONDS + 10))
   until [ -s "$1" ]; do
@@ -168,14 +214,9 @@ pulse_stop_recording() {
 }
 
 pulse_cleanup() {
-  pulse_stop_recording
-  local pid
-  # The session manager and the service first: each would complain of the
-  # daemon going before it.
-  for ((pid = ${#PULSE_LIB_PIDS[@]} - 1; pid >= 0; pid--)); do
-    kill "${PULSE_LIB_PIDS[pid]}" 2>/dev/null || true
-    wait "${PULSE_LIB_PIDS[pid]}" 2>/dev/null || true
-  done
+  # A frozen server would not end.
+  pulse_server_signal CONT 2>/dev/null
+  pulse_server_stop TERM
   [ -n "$PULSE_LIB_DIR" ] && rm -rf "$PULSE_LIB_DIR"
   PULSE_LIB_PIDS=()
   PULSE_LIB_DIR=""
