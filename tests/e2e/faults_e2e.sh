@@ -7,7 +7,7 @@
 # Usage: faults_e2e.sh ZODARUV SCENARIO [RUNS PARALLEL]
 #   SCENARIO: closing | server_killed | server_shutdown | server_killed_playing
 #             | windowclose | windowkill | remap | alt_bracket_held | sigusr1
-#             | sigpipe | sigsegv
+#             | sigpipe | sigsegv | held_at_open | held_at_focus
 #   RUNS runs of it (1), PARALLEL at a time (1); with more than one run every
 #   core is kept busy meanwhile, so that races show.
 # KEEP_WORK=1 keeps the work folder for a look.
@@ -120,6 +120,12 @@ one_run() {
     return 1
   }
   local window pid
+  # Ctrl+Break held down on the display before the window opens, past the
+  # server's repeat delay: none of its repeats is a press.
+  if [ "$scenario" = held_at_open ]; then
+    tmux_wait_for "Press any key to continue..." 60 >/dev/null
+    xdotool keydown ctrl+Pause
+  fi
   if ! window=$(reach_piano); then
     fail "the piano's window never came; stderr: $(head -c 300 "$run/err.txt")"
     report "$name"
@@ -176,6 +182,33 @@ one_run() {
       expect_ended 0
       expect_credits ""
       [ ! -s "$run/err.txt" ] || fail "standard error: $(head -c 300 "$run/err.txt")"
+      ;;
+    held_at_open)
+      sleep 1
+      xdotool keyup Pause ctrl
+      sleep 0.2
+      xdotool key --delay 20 q w Escape
+      expect_ended 0
+      expect_credits ""
+      [ ! -s "$run/err.txt" ] || fail "standard error: $(head -c 300 "$run/err.txt")"
+      ;;
+    held_at_focus)
+      # Ctrl+Break held down while another window has the keyboard, the
+      # focus then given back: the server's repeats of it are no presses.
+      # Pressed anew it breaks as ever.
+      # The root's focus gives keys to the window under the pointer: the
+      # pointer goes off the window first.
+      xdotool mousemove 799 599
+      xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ { print $4 }')"
+      xdotool keydown ctrl+Pause
+      sleep 0.2
+      xdotool windowfocus --sync "$window"
+      sleep 1
+      xdotool keyup Pause ctrl
+      sleep 0.2
+      kill -0 "$pid" 2>/dev/null || fail "a key held since before the focus ended the program"
+      xdotool key q ctrl+Pause
+      expect_ended 255
       ;;
     sigusr1 | sigpipe | sigsegv)
       local sig=${scenario#sig}

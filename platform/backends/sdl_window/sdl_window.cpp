@@ -22,6 +22,7 @@
 
 #include "platform/backends/sdl_window/frame_painter.h"
 #include "platform/backends/sdl_window/frame_scaling.h"
+#include "platform/backends/sdl_window/held_keys.h"
 #include "platform/backends/sdl_window/wayland_seat.h"
 #include "platform/backends/sdl_window/window_icon.h"
 #include "platform/backends/sdl_window/window_keys.h"
@@ -115,6 +116,8 @@ struct SdlWindow::State {
     picture_ = &picture;
     full_redraw_ = true;
     swallow_text_ = false;
+    held_.Clear();
+    stale_press_ = false;
     TakeFocus(std::chrono::steady_clock::now());
     Present();
     return true;
@@ -354,6 +357,12 @@ struct SdlWindow::State {
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_KEYDOWN: {
+        if (stale_press_) {
+          // Nor the text that follows it.
+          stale_press_ = false;
+          swallow_text_ = true;
+          break;
+        }
         const WindowKeyDown down = TranslateKeyDown(event.key.keysym);
         // The text input that follows a key already given (Alt+Q, Ctrl+1)
         // must not give its character as well.
@@ -378,9 +387,13 @@ struct SdlWindow::State {
       case SDL_QUIT: keys.RaiseBreak(); break;
       case SDL_SYSWMEVENT: {
         const SDL_SysWMmsg* msg = event.syswm.msg;
-        if (msg && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify &&
-            msg->msg.x11.event.xdestroywindow.window == x11_window_)
-          X11WindowDestroyed();
+        if (!msg || msg->subsystem != SDL_SYSWM_X11) break;
+        const XEvent& x = msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == x11_window_) X11WindowDestroyed();
+        // Each X key event comes just before the key event SDL makes of it.
+        if (x.type == KeymapNotify) held_.Focused(x.xkeymap.key_vector);
+        if (x.type == KeyPress) stale_press_ = held_.Stale(x.xkey.keycode);
+        if (x.type == KeyRelease) held_.Released(x.xkey.keycode);
         break;
       }
       default: break;
@@ -408,6 +421,8 @@ struct SdlWindow::State {
   bool exposed_ = false;
   bool no_surface_ = false;
   bool swallow_text_ = false;
+  HeldKeys held_;
+  bool stale_press_ = false;
   int display_fd_ = -1;
   unsigned long x11_window_ = 0;
   std::optional<std::chrono::steady_clock::time_point> focus_wanted_until_;
