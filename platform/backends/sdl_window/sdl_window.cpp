@@ -24,6 +24,7 @@
 #include "platform/backends/sdl_window/frame_scaling.h"
 #include "platform/backends/sdl_window/held_keys.h"
 #include "platform/backends/sdl_window/wayland_seat.h"
+#include "platform/backends/sdl_window/window_commands.h"
 #include "platform/backends/sdl_window/window_icon.h"
 #include "platform/backends/sdl_window/window_keys.h"
 #include "platform/backends/sdl_window/x11_faults.h"
@@ -363,6 +364,12 @@ struct SdlWindow::State {
           swallow_text_ = true;
           break;
         }
+        if (const WindowCommand command = CommandOf(event.key.keysym); command != WindowCommand::kNone) {
+          // The window's own, never the program's; held, it acts once.
+          swallow_text_ = true;
+          if (!event.key.repeat) Do(command);
+          break;
+        }
         const WindowKeyDown down = TranslateKeyDown(event.key.keysym);
         // The text input that follows a key already given (Alt+Q, Ctrl+1)
         // must not give its character as well.
@@ -397,6 +404,21 @@ struct SdlWindow::State {
         break;
       }
       default: break;
+    }
+  }
+
+  void Do(WindowCommand command) {
+    switch (command) {
+      case WindowCommand::kToggleFullscreen: {
+        // The desktop's own size, so the frame takes the largest whole
+        // scale that fits it, black around.
+        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        full_redraw_ = true;
+        break;
+      }
+      case WindowCommand::kScreenshot: break;
+      case WindowCommand::kNone: break;
     }
   }
 

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The window's own fullscreen under a real window manager (openbox on a
+# private Xvfb of 1400x1000), the program started with no terminal so the
+# window holds the whole PC screen: F11 and Alt+Enter each set and clear the
+# desktop's fullscreen (_NET_WM_STATE_FULLSCREEN), reach the program as
+# nothing (the report's "any key" does not take them, no note sounds), and
+# the piano fills the screen at the largest whole scale, 2, centred, every
+# pixel its dot's own colour.
+# Usage: window_fullscreen_e2e.sh ZODARUV TEXT_MODE_READER PICTURE_TOOL AUDIO_ANALYSE
+set -uo pipefail
+zodaruv=$(realpath "$1")
+reader=$(realpath "$2")
+picture=$(realpath "$3")
+analyse=$(realpath "$4")
+here=$(dirname "$(realpath "$0")")
+source "$here/../support/x11_lib.sh"
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+work=$(mktemp -d)
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pid=""
+wm_pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  x11_cleanup
+  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+x11_start 1400x1000 || exit 1
+trap cleanup EXIT
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+"$picture" expect "$work" >/dev/null || {
+  echo "FAIL: the piano's picture could not be drawn"
+  exit 1
+}
+
+(
+  cd "$work" || exit 1
+  env -u WAYLAND_DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" LD_PRELOAD="$faketime_lib" \
+    "FAKETIME=+0 x50" FAKETIME_NO_CACHE=1 setsid "$zodaruv" </dev/null >"$work/out.txt" 2>"$work/err.txt" &
+  echo $! >"$work/pid"
+  wait $!
+  echo $? >"$work/rc"
+) &
+for _ in $(seq 200); do [ -s "$work/pid" ] && break; sleep 0.05; done
+pid=$(cat "$work/pid")
+window=$(x11_wait_window Zodaruv 30) || exit 1
+
+# Of the window's inside on the screen: under a window manager that
+# reparents it, xwininfo's absolute corner is the one that counts.
+geometry() {
+  read -r wx wy ww wh < <(xwininfo -id "$window" |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+}
+row() { sed -n "s/^text $1 |\(.*\)|\$/\1/p" "$work/screen"; }
+read_screen() {
+  geometry
+  x11_screenshot "$work/shot.ppm" && "$reader" "$work/shot.ppm" "$wx" "$wy" "$ww" "$wh" >"$work/screen"
+}
+wait_row() {  # ROW TEXT SECONDS
+  local want deadline=$((SECONDS + $3))
+  want=$(printf '%-80s' "$2")
+  until read_screen && [ "$(row "$1")" = "$want" ]; do
+    if [ "$SECONDS" -ge "$deadline" ] || ! kill -0 "$pid" 2>/dev/null; then
+      fail "row $1 never read '$2'"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+fullscreen() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
+# toggle KEY WANT: the key, then the state WANT (on or off) within 5 s.
+toggle() {
+  xdotool key "$1"
+  local deadline=$((SECONDS + 5))
+  until { [ "$2" = on ] && fullscreen; } || { [ "$2" = off ] && ! fullscreen; }; do
+    [ "$SECONDS" -ge "$deadline" ] && {
+      fail "$1 did not turn fullscreen $2: $(xprop -id "$window" _NET_WM_STATE 2>&1)"
+      return 1
+    }
+    sleep 0.05
+  done
+  sleep 0.3
+  geometry
+  if [ "$2" = on ]; then
+    [ "$wx $wy $ww $wh" = "0 0 1400 1000" ] || fail "fullscreen by $1 the window is at $wx,$wy ${ww}x$wh"
+  else
+    [ "$ww $wh" != "1400 1000" ] || fail "the window still fills the screen after $1"
+  fi
+}
+
+wait_row 23 "Press any key to continue..." 60 || exit 1
+fullscreen && fail "the window starts fullscreen"
+toggle F11 on
+# Not a key for the program: the report waits on, in the whole screen.
+sleep 0.5
+wait_row 23 "Press any key to continue..." 2
+toggle F11 off
+toggle alt+Return on
+wait_row 23 "Press any key to continue..." 2
+xdotool key x
+# The piano at scale 2, centred in the screen: (1400 - 1280) / 2, (1000 - 960) / 2.
+deadline=$((SECONDS + 10))
+until x11_screenshot "$work/piano.shot.ppm" &&
+  "$picture" compare "$work/piano.ppm" "$work/piano.shot.ppm" 60 20 2 >"$work/compare" 2>&1; do
+  [ "$SECONDS" -ge "$deadline" ] && {
+    fail "the piano never showed crisp at scale 2 in the screen: $(head -c 300 "$work/compare")"
+    break
+  }
+  sleep 0.1
+done
+x11_screenshot "$work/fullscreen.png"
+toggle alt+Return off
+toggle F11 on
+toggle F11 off
+sleep 0.2
+xdotool key q
+sleep 0.3
+xdotool key Escape
+wait_row 23 " For lamers. By lamers." 20
+xdotool key space
+for _ in $(seq 200); do [ -s "$work/rc" ] && break; sleep 0.05; done
+rc=$(cat "$work/rc" 2>/dev/null)
+[ "$rc" = 0 ] || fail "exit code '$rc', not 0"
+pid=""
+[ ! -s "$work/err.txt" ] || fail "standard error: $(head -c 300 "$work/err.txt")"
+# The one note played, q's; the window's keys sounded none.
+"$analyse" "$work/audio.raw" 48000 f32 >"$work/tones" 2>/dev/null || fail "the audio could not be analysed"
+heard=$(wc -l <"$work/tones")
+[ "$heard" = 1 ] || fail "$heard notes heard, not the one played"
+
+[ "$failures" -eq 0 ] && echo "window fullscreen end to end: all checks passed"
+exit $((failures > 0))
