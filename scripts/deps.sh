@@ -11,7 +11,7 @@ test_packages=(
   xvfb xdotool tmux libfaketime imagemagick gdb graphviz
   xterm rxvt-unicode xfonts-base fonts-dejavu-core
   file lintian desktop-file-utils appstream appstream-util man-db
-  pulseaudio pulseaudio-utils pipewire pipewire-pulse pipewire-bin wireplumber
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse pipewire-bin wireplumber rtkit polkitd dbus-daemon gnuplot-nox
   openbox x11-utils weston libegl-mesa0 libgl1-mesa-dri
   emscripten chromium nodejs npm
 )
