@@ -7,6 +7,9 @@
 # prints "figure NAME VALUE" (or bare "NAME VALUE") lines, which are
 # gathered for the table. Figures only, nothing is judged. About 15 minutes.
 # Usage: scripts/bench.sh [BUILD_DIR]   (default: build-bench)
+# BENCH_PARTS=program runs only the built program's part (its table and
+# pictures); BENCH_NOTES and BENCH_LOADED_NOTES set that part's counts
+# (100 and 1,000 notes).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
@@ -61,6 +64,8 @@ echo "# date: $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(loadavg)"
 echo "load_at_start $(loadavg | cut -d' ' -f1)" | keep run ""
 echo
 
+parts=${BENCH_PARTS:-all}
+if [ "$parts" = all ]; then
 echo "## Terminal console and calibration (real clock, sound server running), with the whole program's idle CPU"
 echo "## at its piano screen through the sound server and on SDL's disk driver measured alongside"
 # The calibrations take 100 s each on the real clock: the three run at once,
@@ -149,6 +154,41 @@ busy_start
 raw disk_load_piano -- disk load "$build/piano_sound_figures" disk 1000 0.25 100 "$work/disk.load.raw"
 busy_stop
 echo
+fi
+
+# ---- The built program, keys into its window ------------------------
+# Every path the program has, each in a run of its own (its own Xvfb and
+# server, the program on the real clock as a user starts it), as root and
+# as a normal user; the floor client in the same run. The calibrations run
+# side by side, the measuring one run at a time.
+program_paths=(floor:root floor-pipewire-none:root
+  pulseaudio:root pulseaudio:user-rtkit pulseaudio:user
+  pipewire:root pipewire:user-rtkit pipewire:user
+  pipewire-native:root pipewire-native:user-rtkit pipewire-native:user
+  sdl:root floor-pipewire-64:root floor-pipewire-128:root floor-pipewire-256:root)
+program_runs() {
+  local path server who name
+  mkdir -p "$work/runs"
+  echo "## The built program through every server (keys by XTEST into its window; servers as they ship)"
+  for path in "${program_paths[@]}"; do
+    server=${path%%:*} who=${path#*:}
+    name=b_${server//-/_}_${who//-/_}
+    BENCH_TURN_LOCK=$work/runs/turn.lock part "$name" -- "$root/bench/program/binary_run.sh" "$build" "$server" \
+      "$who" "${BENCH_NOTES:-100}" "${BENCH_LOADED_NOTES:-1000}" "$work/runs/$server-$who" \
+      >"$work/runs/$server-$who.out" &
+    sleep 1
+  done
+  wait
+  for path in "${program_paths[@]}"; do
+    echo "### ${path%%:*} as ${path#*:}"
+    cat "$work/runs/${path%%:*}-${path#*:}.out"
+  done
+  # The naive buffer beside it, in the measuring process (SDL's default
+  # buffer, a plain square switched at its start), for the picture too.
+  raw naive_piano -- env NOTES_FILE="$work/runs/naive.latencies" "$build/piano_sound_figures" naive 100 1 300
+}
+program_runs
+echo
 
 # ---- The table -------------------------------------------------------
 get() { awk -v k="$1" '$1 == k { v = $2; found = 1 } END { print found ? v : "-" }' "$work/figures"; }
@@ -220,6 +260,7 @@ server_rows() {
   compare "the same" ${n}_idle.idle_cpu_percent ${n}_idle_sdl256.idle_cpu_percent "SDL's driver, 256 frames"
 }
 
+if [ "$parts" = all ]; then
 echo "## Every figure of this run"
 echo
 echo "Load average at the start $(get run.load_at_start); before the loaded runs $(get run.pulse_load_at_start)" \
@@ -281,3 +322,63 @@ for k in min median max deviation; do
 done
 row "the same: notes cut or of the wrong length per 1,000; empties" \
   "$(get pw1024_set.notes_cut_or_wrong_per_1000); $(get pw1024_set.server_ran_empty)" - -
+fi
+
+# The built program's table.
+bin() { get "b_$1.$2"; }
+# cell NAME PREFIX: median (deviation) of one set of notes.
+cell() {
+  local m
+  m=$(bin "$1" "$2_key_to_sound_median_ms")
+  [ "$m" = - ] && { echo -; return; }
+  echo "$m ($(bin "$1" "$2_key_to_sound_deviation_ms"))"
+}
+echo
+echo "## The built program, keys by XTEST into its window"
+echo
+echo "Load average before each run's measuring is in its own lines above; $(bin pulseaudio_root load_at_start) before PulseAudio's as root."
+echo
+printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "path" "who" "key to first sample at the sink, median (deviation), ms" \
+  "the same, every core loaded" "notes cut / of the wrong length, every core loaded (of)" \
+  "first note after a rest, median / max, ms" "idle CPU, % of a core" "the process's threads (rtprio, class)"
+printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' --- --- --- --- --- --- --- ---
+for path in "${program_paths[@]}"; do
+  server=${path%%:*} who=${path#*:}
+  n=${server//-/_}_${who//-/_}
+  case $server in
+    floor) label="floor client, PulseAudio" ;;
+    floor-pipewire-none) label="floor client, PipeWire's PulseAudio service, no quantum asked" ;;
+    floor-pipewire-*) label="floor client, PipeWire's PulseAudio service, quantum ${server#floor-pipewire-}" ;;
+    pulseaudio) label="zodaruv, PulseAudio" ;;
+    pipewire) label="zodaruv, PipeWire's PulseAudio service" ;;
+    pipewire-native) label="zodaruv, PipeWire alone (no PulseAudio service within its reach)" ;;
+    sdl) label="zodaruv, SDL's PulseAudio driver (SDL_AUDIODRIVER=pulseaudio)" ;;
+  esac
+  case $who in
+    root) whom="root" ;;
+    user) whom="normal user, no rtkit" ;;
+    user-rtkit) whom="normal user, rtkit" ;;
+  esac
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$label" "$whom" "$(cell "$n" quiet)" "$(cell "$n" load)" \
+    "$(bin "$n" load_notes_cut) / $(bin "$n" load_notes_wrong_length) ($(bin "$n" load_notes); worst $(bin "$n" load_note_length_worst_error_samples) samples)" \
+    "$(bin "$n" rested_key_to_sound_median_ms) / $(bin "$n" rested_key_to_sound_max_ms)" \
+    "$(bin "$n" idle_cpu_percent)" "$(bin "$n" scheduling)"
+done
+printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "naive: SDL's default buffer, a square switched at its start (the piano in the measuring process)" root \
+  "$(get naive_piano.key_to_sound_median_ms) ($(get naive_piano.key_to_sound_deviation_ms))" - - - - -
+
+# The pictures, from the note lists of this run.
+pictures=$work/pictures
+mkdir -p "$pictures"
+runs=$work/runs
+[ -f "$runs/pulseaudio-root/quiet.notes" ] && cp "$runs/pulseaudio-root/quiet.notes" "$pictures/program.notes"
+[ -f "$runs/pulseaudio-root/load.notes" ] && cp "$runs/pulseaudio-root/load.notes" "$pictures/load.notes"
+[ -f "$runs/floor-root/quiet.notes" ] && cp "$runs/floor-root/quiet.notes" "$pictures/floor.notes"
+[ -f "$runs/naive.latencies" ] && cp "$runs/naive.latencies" "$pictures/naive.latencies"
+note=$runs/pulseaudio-root/note.raw
+if [ -s "$note" ]; then
+  hz=$("$build/audio_analyse" "$note" 48000 f32 | awk 'NR == 1 { print $4 }')
+  "$build/note_spectrum" "$note" "$hz" >"$pictures/spectrum.txt"
+  echo "$hz" >"$pictures/spectrum.hz"
+fi
+"$root/bench/pictures.sh" "$pictures" "$root/bench" && echo && echo "Pictures: bench/key_to_sound.svg, bench/spectrum.svg, bench/note_length.svg"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <string>
 
@@ -17,9 +18,14 @@ MonitorRecorder::MonitorRecorder() {
   // Under PipeWire, the speaker's quantum for its own pieces too: otherwise
   // the graph's quantum changes as the speaker's stream rests and wakes, and
   // so does the recording's timeline.
-  const std::string quantum = PulseAudioOutput::GraphQuantum();
-  const std::string command = "PULSE_PROP='pulse.min.frag=" + quantum + " pulse.min.quantum=" + quantum +
-                              "' exec parec --device=@DEFAULT_MONITOR@ --latency-msec=2 --raw "
+  // MONITOR_QUANTUM names another (a number of frames), or none ("").
+  const char* asked = std::getenv("MONITOR_QUANTUM");
+  const std::string quantum = asked ? (*asked ? std::string(asked) + "/" + std::to_string(kMonitorRate) : "")
+                                    : PulseAudioOutput::GraphQuantum();
+  const std::string properties =
+      quantum.empty() ? "" : "PULSE_PROP='pulse.min.frag=" + quantum + " pulse.min.quantum=" + quantum + "' ";
+  const std::string command = properties +
+                              "exec parec --device=@DEFAULT_MONITOR@ --latency-msec=2 --raw "
                               "--format=float32le --rate=48000 --channels=1 2>/dev/null";
   pipe_ = popen(command.c_str(), "r");
   if (pipe_) reader_ = std::thread([this] { Read(); });

@@ -173,6 +173,12 @@ int Run(const std::string& mode, int notes, double coef, int period_ms, const ch
     if (starts.size() == sent.size())
       for (std::size_t i = 0; i < sent.size(); ++i) latency_ms.push_back((recorder->TimeNs(starts[i]) - sent[i]) / 1e6);
     PrintLatencies("key_to_sound", latency_ms);
+    // Each note's latency, one a line, for the benchmark's pictures.
+    if (const char* path = std::getenv("NOTES_FILE"))
+      if (std::FILE* list = std::fopen(path, "w")) {
+        for (double ms : latency_ms) std::fprintf(list, "%.3f\n", ms);
+        std::fclose(list);
+      }
   }
 
   const auto tones = FindTones(sound, kMonitorRate);

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# One run of the built program through one sound server, printed as
+# "figure NAME VALUE" lines: its own calibration on the real clock (100 s),
+# then keys by XTEST into its window, the sink's monitor recorded.
+#
+#   binary_run.sh BUILD SERVER WHO NOTES LOADED_NOTES OUT
+#
+# SERVER: pulseaudio, pipewire (its PulseAudio service), pipewire-native
+# (PipeWire with the service out of the program's reach), sdl (SDL's own
+# PulseAudio driver), floor (the floor client on PulseAudio), floor-pipewire
+# (the same on PipeWire's service), floor-pipewire-QUANTUM. WHO: root, user
+# (a normal user, no RLIMIT_RTPRIO, no system bus) or user-rtkit (the same
+# with rtkit-daemon on a system bus of its own). OUT: a folder for each
+# part's note list. Runs side by side with others: the part that measures
+# waits its turn on the lock file BENCH_TURN_LOCK, if set. Servers as they
+# ship unless PULSE_LIB_TUNED=1.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "$1" && pwd) server=$2 who=$3 notes=$4 loaded=$5 out=$6
+. "$root/tests/support/tmux_lib.sh"
+. "$root/tests/support/x11_lib.sh"
+. "$root/tests/support/pulse_lib.sh"
+. "$root/tests/support/busy_lib.sh"
+. "$root/tests/support/rtkit_lib.sh"
+work=$(mktemp -d)
+chmod 755 "$work"
+mkdir -p "$out"
+tmux_start 80 25 "bash"
+remove_work() { rm -rf "$work"; }
+exit_trap_first remove_work
+x11_start 800x600 || exit 1
+kind=pulseaudio
+case $server in pipewire* | floor-pipewire*) kind=pipewire ;; esac
+pulse_start "$kind" || exit 1
+
+# What the program is started with.
+launch=(env)
+case $server in
+  sdl) launch+=(SDL_AUDIODRIVER=pulseaudio) ;;
+  pipewire-native)
+    launch+=(PULSE_SERVER="unix:$work/no-such-server" PIPEWIRE_RUNTIME_DIR="$PULSE_LIB_DIR/runtime/pipewire"
+      XDG_RUNTIME_DIR="$PULSE_LIB_DIR/runtime/pipewire")
+    ;;
+esac
+if [ "$who" != root ]; then
+  user=zodaruv-bench
+  id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$user" || exit 1
+  # The servers' sockets and the display reachable by that user.
+  chmod -R a+rwX "$PULSE_LIB_DIR"
+  mkdir -p "$work/home" && chown "$user" "$work/home"
+  launch=(runuser -u "$user" -- "${launch[@]}" HOME="$work/home")
+  if [ "$who" = user-rtkit ]; then
+    rtkit_start "$user" || exit 1
+    launch+=(DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS")
+  else
+    launch+=(DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus")
+  fi
+fi
+
+case $server in
+  floor*)
+    quantum=64
+    if [ "${server#floor-pipewire-}" != "$server" ]; then
+      quantum=${server#floor-pipewire-}
+      # The recorder asks the graph what the client under test asks.
+      export MONITOR_QUANTUM=$quantum
+      [ "$quantum" = none ] && MONITOR_QUANTUM=
+    fi
+    "${launch[@]}" "$build/floor_client" "$quantum" </dev/null >/dev/null 2>"$work/err" &
+    echo $! >"$work/pid"
+    name=floor note_ms=200
+    ;;
+  *)
+    : >"$work/pid" && : >"$work/err" && chmod 666 "$work/pid" "$work/err"
+    {
+      echo "cd '$work' || exit 1"
+      for var in DISPLAY ${!PULSE_*}; do printf 'export %s=%q\n' "$var" "${!var}"; done
+      printf '%q ' "${launch[@]}" sh -c 'echo $$ >pid; exec "$0" 2>>err' "$build/zodaruv"
+      echo
+    } >"$work/run.sh"
+    tmux_keys "exec bash '$work/run.sh'" Enter
+    tmux_wait_for "koef" 200 || exit 1
+    coef=$(tmux_capture | sed -n "s/.*koef\. on your PC = *\([0-9.]*\).*/\1/p")
+    note_ms=$(awk -v c="$coef" 'BEGIN { printf "%d", c * 1000 / 5 }')
+    echo "figure coefficient $coef"
+    echo "figure note_ms $note_ms"
+    name=Zodaruv
+    ;;
+esac
+
+# The measuring, one run at a time.
+[ -n "${BENCH_TURN_LOCK:-}" ] && exec 8>>"$BENCH_TURN_LOCK" && flock 8
+echo "figure load_at_start $(cut -d' ' -f1 /proc/loadavg)"
+[ "$name" = Zodaruv ] && tmux_keys Space
+window=$(x11_wait_window "$name" 20) || exit 1
+sleep 1
+pid=$(cat "$work/pid")
+# part PREFIX NOTES PERIOD_MS: one set of notes, its figures as PREFIX_NAME.
+part() {
+  local samples=""
+  [ "$1" = quiet ] && samples=$out/note.raw
+  NOTE_SAMPLES_FILE=$samples "$build/key_to_sink_figures" "$window" "$2" "$3" "$note_ms" "$out/$1.notes" |
+    sed "s/^/figure $1_/"
+}
+part quiet "$notes" 300
+# Each note more than a second after the last sound: the stream at rest.
+part rested 10 1500
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+before=$(ticks)
+sleep 8
+echo "figure idle_cpu_percent $(awk -v a="$before" -v b="$(ticks)" -v hz="$(getconf CLK_TCK)" \
+  'BEGIN { printf "%.3f", (b - a) / hz / 8 * 100 }')"
+busy_start
+part load "$loaded" 300
+busy_stop
+# Each scheduling class among its threads, with the real-time priority.
+echo "figure scheduling $(ps -L -o cls=,rtprio= -p "$pid" | awk '{ print $1 ($2 == "-" ? "" : $2) }' | sort -u | paste -sd/ -)"
+kill "$pid" 2>/dev/null

@@ -1,0 +1,148 @@
+// Key to sound of a program that runs by itself (the built zodaruv, or the
+// floor client), printed, never judged: keys pressed through XTEST into its
+// window, the default sink's monitor recorded, each press set against the
+// first loud sample of its note there. Prints "name value" lines.
+//
+//   key_to_sink_figures WINDOW NOTES PERIOD_MS NOTE_MS [NOTES_FILE]
+//
+// WINDOW: the X window id to type into (focus is put there). NOTE_MS: how
+// long each note should last (the program's wait). A note is cut when the
+// sound stops inside it (the graph or the stream ran empty), of the wrong
+// length when it lasts more than a sample more or less than NOTE_MS. Each
+// note's figures go to NOTES_FILE too, one line each: latency in ms, length
+// error in samples, cut by silence (0/1), or "- - 1" for a note that never sounded.
+// Needs DISPLAY and a running sound server.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/audio/monitor_recorder.h"
+#include "platform/tone/stream_clock.h"
+#include "tests/support/tone_analysis.h"
+
+namespace zodaruv {
+namespace {
+
+// Presses `notes` keys in turn into `window`, one every `period`; the time
+// each press was sent.
+std::vector<std::int64_t> Type(Window window, int notes, std::chrono::milliseconds period) {
+  std::vector<std::int64_t> sent;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return sent;
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  // Keys of the middle of the map, 147 to 531 Hz: each note several periods.
+  std::vector<KeyCode> keys;
+  for (const char* name : {"d", "f", "g", "h", "j", "k", "l"})
+    keys.push_back(XKeysymToKeycode(display, XStringToKeysym(name)));
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < notes; ++i) {
+    std::this_thread::sleep_until(next);
+    next += period;
+    const KeyCode key = keys[static_cast<std::size_t>(i) % keys.size()];
+    sent.push_back(HostClockNs());
+    XTestFakeKeyEvent(display, key, True, 0);
+    XTestFakeKeyEvent(display, key, False, 0);
+    XFlush(display);
+  }
+  std::this_thread::sleep_until(next);
+  XCloseDisplay(display);
+  return sent;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 5 || argc > 6) {
+    std::fprintf(stderr, "usage: %s WINDOW NOTES PERIOD_MS NOTE_MS [NOTES_FILE]\n", argv[0]);
+    return 2;
+  }
+  const Window window = std::strtoul(argv[1], nullptr, 0);
+  const int notes = std::atoi(argv[2]);
+  const std::chrono::milliseconds period(std::atoi(argv[3]));
+  const double note_ms = std::atof(argv[4]);
+  MonitorRecorder recorder;
+  if (!recorder.WaitStarted(10)) {
+    std::fprintf(stderr, "the sink's monitor gave no samples\n");
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<std::int64_t> sent = Type(window, notes, period);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  recorder.Stop();
+  if (sent.size() != static_cast<std::size_t>(notes)) return 1;
+
+  // A note's start: loud after a silence of at least a quarter of the gap
+  // between notes; a split inside a note is far shorter.
+  const int quiet = std::max(48, static_cast<int>((period.count() - note_ms) * kMonitorRate / 4000));
+  const std::vector<double> starts = NoteStarts(recorder.samples, quiet);
+  const std::vector<ToneSegment> tones = FindTones(recorder.samples, kMonitorRate);
+  std::FILE* out = argc == 6 ? std::fopen(argv[5], "w") : nullptr;
+  std::vector<double> latencies;
+  int missing = 0, cut = 0, wrong = 0;
+  double worst = 0;
+  const double wanted = note_ms * kMonitorRate / 1000;
+  std::size_t s = 0, t = 0;
+  for (int i = 0; i < notes; ++i) {
+    const double from = static_cast<double>(sent[static_cast<std::size_t>(i)]) - 5e6;
+    const double until = from + static_cast<double>(period.count()) * 1e6;
+    while (s < starts.size() && recorder.TimeNs(starts[s]) < from) ++s;
+    if (s == starts.size() || recorder.TimeNs(starts[s]) >= until) {
+      ++missing;
+      if (out) std::fprintf(out, "- - 1\n");
+      continue;
+    }
+    const double start = starts[s];
+    const double end = s + 1 < starts.size() ? starts[s + 1] : static_cast<double>(recorder.samples.size());
+    // The tones found between this note's start and the next.
+    while (t < tones.size() && tones[t].onset + 1 < start) ++t;
+    std::size_t pieces = 0;
+    bool gap = false;
+    double first = start, last = start;
+    for (std::size_t k = t; k < tones.size() && tones[k].onset < end - 2; ++k) {
+      if (pieces == 0) first = tones[k].onset;
+      // Pieces that touch are one note (the finder splits where the pattern
+      // of half-cycles changes); silence between them is a cut.
+      if (pieces > 0 && tones[k].onset - last > 1) gap = true;
+      last = tones[k].onset + tones[k].length;
+      ++pieces;
+    }
+    // One whole note's samples, for the spectrum's picture.
+    if (const char* path = std::getenv("NOTE_SAMPLES_FILE"); path && *path && i == 2 && pieces > 0 && !gap)
+      if (std::FILE* raw = std::fopen(path, "wb")) {
+        std::fwrite(recorder.samples.data() + static_cast<std::ptrdiff_t>(first), sizeof(float),
+                    static_cast<std::size_t>(last - first), raw);
+        std::fclose(raw);
+      }
+    const double latency = (recorder.TimeNs(start) - static_cast<double>(sent[static_cast<std::size_t>(i)])) / 1e6;
+    latencies.push_back(latency);
+    const double error = (last - first) - wanted;
+    const bool is_cut = pieces == 0 || gap;
+    cut += is_cut;
+    if (!is_cut && std::abs(error) > 1) ++wrong;
+    if (!is_cut) worst = std::max(worst, std::abs(error));
+    if (out) std::fprintf(out, "%.3f %.2f %d\n", latency, error, is_cut ? 1 : 0);
+    ++s;
+  }
+  if (out) std::fclose(out);
+  std::printf("notes %d\n", notes);
+  PrintLatencies("key_to_sound", latencies);
+  std::printf("notes_missing %d\n", missing);
+  std::printf("notes_cut %d\n", cut + missing);
+  std::printf("notes_wrong_length %d\n", wrong);
+  std::printf("note_length_worst_error_samples %.1f\n", worst);
+  std::printf("notes_cut_or_wrong_per_1000 %.1f\n", 1000.0 * (cut + missing + wrong) / notes);
+  return 0;
+}
+
+}  // namespace
+}  // namespace zodaruv
+
+int main(int argc, char** argv) { return zodaruv::Run(argc, argv); }
