@@ -75,7 +75,7 @@ case $server in
     : >"$work/pid" && : >"$work/err" && chmod 666 "$work/pid" "$work/err"
     {
       echo "cd '$work' || exit 1"
-      for var in DISPLAY ${!PULSE_*}; do printf 'export %s=%q\n' "$var" "${!var}"; done
+      for var in DISPLAY PIPEWIRE_RUNTIME_DIR ${!PULSE_*}; do printf 'export %s=%q\n' "$var" "${!var}"; done
       printf '%q ' "${launch[@]}" sh -c 'echo $$ >pid; exec "$0" 2>>err' "$build/zodaruv"
       echo
     } >"$work/run.sh"
