@@ -15,13 +15,23 @@ Keys on the piano:
   a s d f g h j k l ; '     the middle row
   z x c v b n m , . /       the bottom row
   Esc                       on to the credits and the end
-  Ctrl+Break, Ctrl+C in the terminal or the window's close button
-                            stop the program at once
+  Ctrl+Break (Ctrl+Pause), Ctrl+C in the terminal or the window's close
+  button                    stop the program at its next key read or
+                            console write: at once at a prompt, at the
+                            piano once the sounding note is over, in the
+                            calibration when the current 10-second wait is
+                            over
+  Ctrl+Z in the terminal    suspends it (fg brings it back); time stopped
+                            counts neither in a wait nor in the calibration
+
+The calibration cannot be skipped. In tmux or screen inside xterm the Alt
+keys need xterm's metaSendsEscape resource; xfce4-terminal keeps F1 for its
+own help.
 
 Exit codes:
   0    after the credits
   1    the graphics screen could not be opened (no display, or its driver
-       and font files not found)
+       and font files not found), or neither a terminal nor a display
   2    any command line other than --help or --version
   200  the calibration measured no time (run-time error 200)
   203  no memory left for a note's saved box (run-time error 203)

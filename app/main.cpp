@@ -20,8 +20,9 @@ std::unique_ptr<zodaruv::DesktopHost> OpenHost() {
     try {
       return std::make_unique<zodaruv::DesktopHost>(
           zodaruv::DesktopHost::Parts{.terminal = false, .window_console = true});
-    } catch (const zodaruv::NoDisplay&) {
-      std::fprintf(stderr, "zodaruv: %s\n", error.what());
+    } catch (const zodaruv::NoDisplay& no_display) {
+      std::fprintf(stderr, "zodaruv: neither a terminal nor a display to run on: %s; %s\n", error.what(),
+                   no_display.what());
       return nullptr;
     }
   }

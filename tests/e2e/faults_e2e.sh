@@ -54,23 +54,43 @@ end_run() {
   tmux_cleanup
 }
 
-# Up to the piano's window, focused; prints its id.
+# Up to the piano's window, focused; prints its id. A wait that times out
+# is named in $run/unreached.
 reach_piano() {
-  tmux_wait_for "Press any key to continue..." 60 >/dev/null || return 1
+  tmux_wait_for "Press any key to continue..." 60 >/dev/null ||
+    { echo "the report's prompt never showed (60 s)" >"$run/unreached"; return 1; }
   tmux_keys x
   local window
-  window=$(x11_wait_window Zodaruv 30) || return 1
+  window=$(x11_wait_window Zodaruv 30 2>/dev/null) ||
+    { echo "no window named Zodaruv was mapped (30 s after the key)" >"$run/unreached"; return 1; }
   local deadline=$((SECONDS + 10))
   until [ "$(x11_focused 2>/dev/null)" = "$window" ]; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
+    [ "$SECONDS" -ge "$deadline" ] &&
+      { echo "the window was mapped but never focused (10 s)" >"$run/unreached"; return 1; }
     sleep 0.02
   done
   echo "$window"
 }
 
+# Whether the program is still there, or how it ended: a crash, a hang and a
+# refusal to start look alike from the pane alone.
+program_state() {
+  local pid
+  pid=$(cat "$run/program.pid" 2>/dev/null)
+  if [ -s "$run/rc" ]; then
+    local rc
+    rc=$(cat "$run/rc")
+    if [ "$rc" -gt 128 ]; then echo "the program ended with exit code $rc (SIG$(kill -l $((rc - 128))))"; else echo "the program ended with exit code $rc"; fi
+  elif [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    echo "the program is still running (state $(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null))"
+  else
+    echo "the program never started"
+  fi
+}
+
 expect_ended() {  # EXIT_CODE: the end, with the terminal as it was
   if ! wait_for_file "$run/after" 20 2>/dev/null; then
-    fail "the program did not end; the pane shows: $(tmux_capture | tr -s ' \n' ' ')"
+    fail "the program did not end: $(program_state); the pane shows: $(tmux_capture | tr -s ' \n' ' ')"
     return
   fi
   local rc
@@ -127,7 +147,8 @@ one_run() {
     xdotool keydown ctrl+Pause
   fi
   if ! window=$(reach_piano); then
-    fail "the piano's window never came; stderr: $(head -c 300 "$run/err.txt")"
+    fail "the piano never came: $(cat "$run/unreached" 2>/dev/null); $(program_state);" \
+      "stderr: $(head -c 300 "$run/err.txt"); the pane: $(tmux_capture | tr -s ' \n' ' ')"
     report "$name"
     return
   fi

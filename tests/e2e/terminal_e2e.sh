@@ -3,7 +3,8 @@
 # libfaketime (preloaded into the program alone, so its exit code and its
 # break are its own).
 # Usage: terminal_e2e.sh PROGRAM SCENARIO
-#   SCENARIO: report | colours16 | break | signals | suspend | hangup | no_tty
+#   SCENARIO: report | colours16 | break | signals | suspend | stopped_calibration
+#             | hangup | no_tty
 # KEEP_WORK=1 keeps the work folder (modes, exit code, output) for a look.
 set -uo pipefail
 program=$(realpath "$1")
@@ -188,6 +189,33 @@ case "$scenario" in
     expect_restored
     ;;
 
+  stopped_calibration)
+    # Stopped twice in the calibration, each time for longer than a whole
+    # 10-second wait of its sped-up clock: by Ctrl+Z from a shell, and by
+    # SIGSTOP from outside. Neither stop counts: the coefficient is 1.
+    write_wrapper 20 COLORTERM=truecolor
+    tmux_start 80 25 "env PS1='$ ' bash --norc --noprofile -i"
+    trap cleanup EXIT
+    tmux_wait_for '$' 10 || give_up
+    tmux_keys "bash '$work/run.sh'" Enter
+    tmux_wait_for "please  wait...10" 20 || give_up
+    tmux_keys C-z
+    tmux_wait_for "Stopped" 10 || give_up
+    sleep 1
+    tmux_keys "fg" Enter
+    tmux_wait_for "please  wait...8" 20 || give_up
+    pid=$(program_pid)
+    kill -STOP "$pid"
+    sleep 1
+    kill -CONT "$pid"
+    tmux_wait_for "Press any key to continue..." 40 || give_up
+    tmux_row 13
+    expect_match "the coefficient is 1" "$(tmux_row 13)" "(0\.99[0-9]|1\.00[0-9]|1\.010)$"
+    tmux_keys C-c
+    wait_for_file "$work/rc" 20
+    expect_restored
+    ;;
+
   hangup)
     # The terminal goes away under a session leader that outlives its hangup:
     # the program must not linger on it.
@@ -203,11 +231,13 @@ case "$scenario" in
     ;;
 
   no_tty)
-    setsid -w "$program" </dev/null >"$work/out.txt" 2>"$work/err.txt"
+    # Neither a terminal nor a display: one line that says both.
+    setsid -w env -u DISPLAY -u WAYLAND_DISPLAY "$program" </dev/null >"$work/out.txt" 2>"$work/err.txt"
     rc=$?
-    expect_match "non-zero exit code" "$rc" "^[1-9][0-9]*$"
+    expect_eq "exit code" "$rc" 1
     expect_eq "one line on standard error" "$(wc -l <"$work/err.txt")" 1
-    expect_match "it says why" "$(cat "$work/err.txt")" "terminal"
+    expect_match "it says there is neither" "$(cat "$work/err.txt")" \
+      "^zodaruv: neither a terminal nor a display to run on: .*terminal.*display"
     expect_stdout_empty
     rm -rf "$work"
     ;;

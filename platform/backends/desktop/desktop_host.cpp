@@ -6,10 +6,17 @@
 #include <thread>
 
 #include "platform/backends/desktop/desktop_speaker.h"
+#include "platform/backends/terminal/stopped_time.h"
 #include "platform/console.h"
 #include "platform/drive_d.h"
 
 namespace zodaruv {
+
+namespace {
+
+std::chrono::nanoseconds StoppedTime() { return std::chrono::nanoseconds(StoppedNs()); }
+
+}  // namespace
 
 DesktopHost::DesktopHost() : DesktopHost(Parts{}) {}
 
@@ -47,8 +54,17 @@ DesktopHost::~DesktopHost() {
 }
 
 TimeOfDay DesktopHost::LocalTime() {
+  // The clock leaves out the time the process was stopped, as the PC's
+  // would have, so that a suspended calibration still measures its waits.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t stopped = StoppedNs();
+  now.tv_sec -= static_cast<time_t>(stopped / 1'000'000'000);
+  now.tv_nsec -= static_cast<long>(stopped % 1'000'000'000);
+  if (now.tv_nsec < 0) {
+    now.tv_nsec += 1'000'000'000;
+    --now.tv_sec;
+  }
   tm local{};
   localtime_r(&now.tv_sec, &local);
   return TimeOfDay{static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
@@ -58,11 +74,19 @@ TimeOfDay DesktopHost::LocalTime() {
 
 void DesktopHost::Sleep(std::uint32_t ms) {
   // A monotonic deadline: signals, keys and window events cannot stretch it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  if (window_ && window_->IsOpen())
-    window_->WaitUntil(deadline);
-  else
-    std::this_thread::sleep_until(deadline);
+  // Time stopped does not count: a wait stopped half-way lasts that much
+  // longer, as the PC's timer would have.
+  const TimedWait timed;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) - StoppedTime();
+  auto deadline = end + StoppedTime();
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (window_ && window_->IsOpen())
+      window_->WaitUntil(deadline);
+    else
+      std::this_thread::sleep_until(deadline);
+    AwaitStopCounted();
+    deadline = end + StoppedTime();
+  }
   wait_deadline_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/backends/terminal/last_resort.h"
 #include "platform/backends/terminal/renderer.h"
 #include "platform/backends/terminal/signals.h"
+#include "platform/backends/terminal/stopped_time.h"
 #include "platform/backends/terminal/tty.h"
 
 namespace zodaruv {
@@ -138,7 +139,7 @@ void TtyTerminal::InputLoop() {
   pthread_setname_np(pthread_self(), "zodaruv-keys");
   KeyDecoder decoder;
   std::vector<Key> keys;
-  pollfd fds[3] = {{fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  pollfd fds[4] = {{fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {TimedWaitWakeFd(), POLLIN, 0}};
   auto esc_deadline = std::chrono::steady_clock::now();
   while (!stopping_) {
     int timeout = -1;
@@ -146,18 +147,35 @@ void TtyTerminal::InputLoop() {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(esc_deadline - std::chrono::steady_clock::now());
       timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
-    const int ready = poll(fds, 3, timeout);
+    // While the program waits on the clock, a stop from outside is measured
+    // from the last beat before it.
+    const bool beating = TimedWaitGoing();
+    if (beating && (timeout < 0 || timeout > kStopBeatMs)) timeout = kStopBeatMs;
+    const auto before = std::chrono::steady_clock::now();
+    const int ready = poll(fds, 4, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (ready == 0) {
+    if (ready == 0 && decoder.Pending() && std::chrono::steady_clock::now() >= esc_deadline) {
       decoder.TimeoutElapsed(keys);
     }
+    if (fds[3].revents & POLLIN) {
+      std::uint64_t count;
+      [[maybe_unused]] const ssize_t n = read(fds[3].fd, &count, sizeof count);
+    }
     if (fds[1].revents & POLLIN) {
+      BeginCountingStop();
       signalfd_siginfo info{};
-      while (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-        OnSignal(static_cast<int>(info.ssi_signo));
+      while (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        const int sig = static_cast<int>(info.ssi_signo);
+        if (sig == SIGCONT && beating) {
+          const auto since = std::chrono::steady_clock::now() - before - std::chrono::milliseconds(kStopBeatMs) / 2;
+          AddStopped(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
+        }
+        OnSignal(sig);
+      }
+      EndCountingStop();
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       char bytes[256];
@@ -187,9 +205,13 @@ void TtyTerminal::OnSignal(int sig) {
       // Held from before the terminal is given back: if the shell continues
       // us meanwhile (fg typed quickly, or a SIGTTOU stop while giving the
       // modes back), its SIGCONT drops the held stop and we do not stop late.
+      // The stop may come in LeaveLocked already, as SIGTTOU's.
+      const auto stopped_at = std::chrono::steady_clock::now();
       RaiseHeld(SIGTSTP);
       LeaveLocked();
       ActOnHeld(SIGTSTP);
+      AddStopped(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - stopped_at).count());
       // Continued, or the stop was refused (orphaned process group).
       EnterLocked();
       renderer_.Repaint();
