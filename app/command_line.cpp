@@ -3,12 +3,16 @@
 namespace zodaruv {
 
 std::string UsageText() {
-  return R"(Usage: zodaruv [--help | --version]
+  return R"(Usage: zodaruv [--help | --version | --record FILE.wav]
 
 A keyboard toy piano from the days of MS-DOS. It first times its millisecond
 wait against the clock (about 100 seconds) and shows the coefficient; after
 any key, 33 keys of the letter rows play square-wave tones on a 640x480
 graphics screen, then Esc shows the credits.
+
+  --record FILE.wav  also write what the speaker plays into FILE.wav, from
+                     the start (48 kHz mono, silences kept); a file there
+                     already is overwritten
 
 Keys on the piano:
   q w e r t y u i o p [ ]   the top row of notes
@@ -32,7 +36,7 @@ Exit codes:
   0    after the credits
   1    the graphics screen could not be opened (no display, or its driver
        and font files not found), or neither a terminal nor a display
-  2    any command line other than --help or --version
+  2    any other command line, or a --record file that cannot be written
   200  the calibration measured no time (run-time error 200)
   203  no memory left for a note's saved box (run-time error 203)
   255  stopped by Ctrl+Break, Ctrl+C or the window's close button
@@ -64,16 +68,31 @@ std::string Shown(std::string_view arg) {
 }  // namespace
 
 CommandLine ReadCommandLine(std::span<const std::string_view> args) {
-  if (args.empty()) return {.run = true, .exit_code = 0, .out = {}, .err = {}};
-  if (args.size() == 1 && args[0] == "--help") return {.run = false, .exit_code = 0, .out = UsageText(), .err = {}};
+  if (args.empty()) return {.run = true, .exit_code = 0, .out = {}, .err = {}, .record = {}};
+  if (args.size() == 1 && args[0] == "--help")
+    return {.run = false, .exit_code = 0, .out = UsageText(), .err = {}, .record = {}};
   if (args.size() == 1 && args[0] == "--version")
-    return {.run = false, .exit_code = 0, .out = "zodaruv " ZODARUV_VERSION "\n", .err = {}};
-  // The first argument that cannot be taken: a second one after an option.
-  const std::string_view wrong = IsOption(args[0]) ? args[1] : args[0];
+    return {.run = false, .exit_code = 0, .out = "zodaruv " ZODARUV_VERSION "\n", .err = {}, .record = {}};
+  // --record FILE or --record=FILE, alone.
+  const bool joined = args[0].starts_with("--record=");
+  const std::size_t taken = joined ? 1 : args[0] == "--record" ? 2 : IsOption(args[0]) ? 1 : 0;
+  if (joined || args[0] == "--record") {
+    const std::string_view path = joined ? args[0].substr(9) : args.size() > 1 ? args[1] : std::string_view();
+    if (path.empty())
+      return {.run = false,
+              .exit_code = 2,
+              .out = {},
+              .err = "zodaruv: --record needs the name of the file to write\n\n" + UsageText(),
+              .record = {}};
+    if (args.size() == taken) return {.run = true, .exit_code = 0, .out = {}, .err = {}, .record = std::string(path)};
+  }
+  // The first argument that cannot be taken: one after an option.
+  const std::string_view wrong = args[taken];
   return {.run = false,
           .exit_code = 2,
           .out = {},
-          .err = "zodaruv: unexpected argument '" + Shown(wrong) + "'\n\n" + UsageText()};
+          .err = "zodaruv: unexpected argument '" + Shown(wrong) + "'\n\n" + UsageText(),
+          .record = {}};
 }
 
 }  // namespace zodaruv

@@ -1,4 +1,5 @@
-// The program's command line: --help and --version, nothing else. Read
+// The program's command line: --help, --version or --record FILE, nothing
+// else. Read
 // before the terminal or the window is touched, so these never start the
 // calibration.
 #pragma once
@@ -10,10 +11,11 @@
 namespace zodaruv {
 
 struct CommandLine {
-  bool run = false;   // no arguments: the program itself
-  int exit_code = 0;  // when not run
-  std::string out;    // for standard output
-  std::string err;    // for standard error
+  bool run = false;    // no arguments (or --record): the program itself
+  int exit_code = 0;   // when not run
+  std::string out;     // for standard output
+  std::string err;     // for standard error
+  std::string record;  // --record's file, or empty
 };
 
 // args without the program's name.

@@ -39,11 +39,22 @@ int main(int argc, char** argv) {
     std::fputs(command_line.err.c_str(), stderr);
     return std::fflush(stdout) == 0 ? command_line.exit_code : 1;
   }
+  // A file that cannot be written is refused before anything starts.
+  std::unique_ptr<zodaruv::WavFile> recording;
+  if (!command_line.record.empty()) {
+    std::string why;
+    recording = zodaruv::WavFile::Create(command_line.record, zodaruv::ToneRecorder::kSampleRate, why);
+    if (!recording) {
+      std::fprintf(stderr, "zodaruv: cannot record to '%s': %s\n", command_line.record.c_str(), why.c_str());
+      return 2;
+    }
+  }
   std::unique_ptr<zodaruv::DesktopHost> host = OpenHost();
   if (!host) return 1;
+  if (recording) host->StartRecording(std::move(recording));
   const zodaruv::ProgramEnd end = zodaruv::RunProgram(*host);
   host->Finish(end);
-  const std::string note = host->DriveDNote();
+  const std::string note = host->DriveDNote() + host->FinishRecording();
   host.reset();  // the terminal is the user's again before the error lines
   if (!end.error_line.empty()) {
     std::fputs(end.error_line.c_str(), stdout);

@@ -35,7 +35,7 @@ expect() {
   done
 }
 
-expect --help -- 0 "^Usage: zodaruv \[--help \| --version\]$" ""
+expect --help -- 0 "^Usage: zodaruv \[--help \| --version \| --record FILE.wav\]$" ""
 for code in 0 1 2 200 203 255; do expect --help -- 0 "^  $code  " ""; done
 expect --help -- 0 "Esc" ""
 expect --version -- 0 "^zodaruv $version$" ""

@@ -9,6 +9,7 @@
 #include "platform/backends/terminal/stopped_time.h"
 #include "platform/console.h"
 #include "platform/drive_d.h"
+#include "platform/tone/stream_clock.h"
 
 namespace zodaruv {
 
@@ -40,6 +41,7 @@ void DesktopHost::EndForLostDisplay(const std::string& why) {
   // Found out deep inside the display's library, which can be neither
   // returned into nor unwound through: the break's end, taken at once. The
   // window no longer draws, so the mark stays in its text mode's cells.
+  if (recorder_) recorder_->Finish();
   ShowBreak();
   if (terminal_) terminal_->Restore();
   std::fprintf(stderr, "zodaruv: %s\n", why.c_str());
@@ -47,6 +49,7 @@ void DesktopHost::EndForLostDisplay(const std::string& why) {
 }
 
 DesktopHost::~DesktopHost() {
+  FinishRecording();
   window_.reset();
   text_view_.reset();
   speaker_.reset();
@@ -97,10 +100,12 @@ void DesktopHost::SetSpeaker(std::uint32_t divisor) {
   // is never stamped ahead of now; where the thread was held far beyond it
   // the change takes the moment it was made.
   constexpr std::int64_t kLatestWakeNs = 10'000'000;
+  static_assert(kLatestWakeNs <= ToneRecorder::kLatestStampNs, "the recording would write before a change came");
   const std::int64_t now = HostClockNs();
   const bool after_wait = wait_deadline_ns_ != 0 && wait_deadline_ns_ <= now && now - wait_deadline_ns_ < kLatestWakeNs;
   const std::int64_t at = after_wait ? wait_deadline_ns_ : now;
   wait_deadline_ns_ = 0;
+  if (recorder_) recorder_->Set(divisor, at);
   if (speaker_) speaker_->Set(divisor, at);
 }
 
@@ -152,6 +157,22 @@ void DesktopHost::KeepConsoleUntilKey() {
   Keys().Clear();
   window_->Show(*text_view_);
   while (window_->IsOpen() && Keys().Size() == 0 && !Keys().BreakRaised()) window_->WaitForKey();
+}
+
+void DesktopHost::StartRecording(std::unique_ptr<WavFile> file) {
+  // After the terminal: the recorder's thread inherits the signals it blocked.
+  recorder_ = std::make_unique<ToneRecorder>(std::move(file), HostClockNs());
+  if (terminal_) terminal_->BeforeFatalSignal([recorder = recorder_.get()] { recorder->Finish(); });
+}
+
+std::string DesktopHost::FinishRecording() {
+  if (!recorder_) return {};
+  // No hook may run on a recorder that is gone.
+  if (terminal_) terminal_->BeforeFatalSignal(nullptr);
+  recorder_->Finish();
+  const std::string error = recorder_->Error();
+  recorder_.reset();
+  return error.empty() ? std::string() : "zodaruv: the recording stopped early: " + error + "\n";
 }
 
 std::optional<std::filesystem::path> DesktopHost::DriveD() {

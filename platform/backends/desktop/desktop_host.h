@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/backends/recording/tone_recorder.h"
 #include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/backends/speaker/speaker.h"
 #include "platform/backends/terminal/terminal.h"
@@ -64,6 +65,12 @@ class DesktopHost : public Host {
   // console that is the terminal's job done in the window: the error line
   // on its text screen, and the screen kept until the user is done with it.
   void Finish(const ProgramEnd& end);
+  // --record: from now on what the speaker plays goes into `file` too, up
+  // to the end, whichever way the program ends.
+  void StartRecording(std::unique_ptr<WavFile> file);
+  // Ends the recording; the line for standard error when it could not be
+  // kept to the end, or empty.
+  std::string FinishRecording();
 
  protected:
   // Silences and closes the speaker before the host goes.
@@ -85,6 +92,7 @@ class DesktopHost : public Host {
   std::unique_ptr<SdlWindow> window_;
   std::string drive_d_note_;
   std::unique_ptr<WindowTextView> text_view_;
+  std::unique_ptr<ToneRecorder> recorder_;
 };
 
 }  // namespace zodaruv

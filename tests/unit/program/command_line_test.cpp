@@ -31,6 +31,15 @@ TEST(CommandLine, RunsOnlyWithoutArgumentsAndAnswersOrRefusesEverythingElse) {
       {{"x", "--help"}, false, 2, "", "zodaruv: unexpected argument 'x'"},
       // Control bytes are shown, not sent to the terminal.
       {{"\x1b[2J\x7f\t"}, false, 2, "", "zodaruv: unexpected argument '\\x1b[2J\\x7f\\x09'"},
+      // --record FILE, alone; its file is for the program to try.
+      {{"--record", "a.wav"}, true, 0, "", ""},
+      {{"--record=a.wav"}, true, 0, "", ""},
+      {{"--record"}, false, 2, "", "zodaruv: --record needs the name of the file to write"},
+      {{"--record", ""}, false, 2, "", "zodaruv: --record needs the name of the file to write"},
+      {{"--record="}, false, 2, "", "zodaruv: --record needs the name of the file to write"},
+      {{"--record", "a.wav", "b.wav"}, false, 2, "", "zodaruv: unexpected argument 'b.wav'"},
+      {{"--record=a.wav", "--help"}, false, 2, "", "zodaruv: unexpected argument '--help'"},
+      {{"--help", "--record", "a.wav"}, false, 2, "", "zodaruv: unexpected argument '--record'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : std::string(c.args[0]));
@@ -39,12 +48,13 @@ TEST(CommandLine, RunsOnlyWithoutArgumentsAndAnswersOrRefusesEverythingElse) {
     EXPECT_EQ(got.exit_code, c.exit_code);
     EXPECT_EQ(got.out, c.out == "usage" ? UsageText() : c.out);
     EXPECT_EQ(got.err, c.err.empty() ? "" : c.err + "\n\n" + UsageText());
+    EXPECT_EQ(got.record, got.run && !c.args.empty() ? "a.wav" : "");
   }
 }
 
 TEST(CommandLine, UsageNamesTheKeysAndEveryExitCode) {
   const std::string usage = UsageText();
-  EXPECT_EQ(usage.rfind("Usage: zodaruv [--help | --version]\n", 0), 0u);
+  EXPECT_EQ(usage.rfind("Usage: zodaruv [--help | --version | --record FILE.wav]\n", 0), 0u);
   for (const char* line : {"\n  0    ", "\n  1    ", "\n  2    ", "\n  200  ", "\n  203  ", "\n  255  "})
     EXPECT_NE(usage.find(line), std::string::npos) << line;
   for (const char* keys : {"q w e r t y u i o p [ ]", "a s d f g h j k l ; '", "z x c v b n m , . /", "Esc"})
