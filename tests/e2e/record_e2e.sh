@@ -17,27 +17,23 @@
 #              calibration and nothing created
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
-source "$here/../support/tmux_lib.sh"
-source "$here/../support/x11_lib.sh"
 program=$(realpath "$1")
 analyse=$(realpath "$2")
 scenario=$3
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+check_name="record_e2e $scenario"
+source "$here/../support/check_lib.sh"
+source "$here/../support/tmux_lib.sh"
+source "$here/../support/x11_lib.sh"
 speed=5
 rate=48000
 work=$(mktemp -d)
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 feeder_pid=""
 cleanup() {
   [ -n "$feeder_pid" ] && kill "$feeder_pid" 2>/dev/null
   [ -s "$work/program.pid" ] && kill -KILL "$(cat "$work/program.pid")" 2>/dev/null
   x11_cleanup
   tmux_cleanup
-  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+  remove_work
 }
 trap cleanup EXIT
 recording=$work/out/played.wav
@@ -60,8 +56,7 @@ if [ "$scenario" = refused ]; then
   done
   [ -z "$(ls -A "$work/locked")" ] || fail "something was created in the folder: $(ls -A "$work/locked")"
   [ ! -e "$work/missing" ] || fail "the missing folder was created"
-  [ "$failures" -eq 0 ] && echo "record ($scenario): all checks passed"
-  exit $((failures > 0))
+  finish
 fi
 
 # The wrapper the pane runs: the program's pid, exit code and output.
@@ -80,12 +75,12 @@ tmux_start 80 25 "bash '$work/run.sh'"
 x11_start 800x600 || exit 1
 trap cleanup EXIT
 echo "export DISPLAY=$DISPLAY" >"$work/go.part" && mv "$work/go.part" "$work/go"
-wait_for_file "$work/program.pid" 10 || exit 1
+wait_for_file "$work/program.pid" 10 || give_up
 pid=$(cat "$work/program.pid")
 
-tmux_wait_for "Press any key to continue..." $((150 / speed + 30)) || exit 1
+tmux_wait_for "Press any key to continue..." $((150 / speed + 30)) || give_up
 tmux_keys x
-x11_wait_window Zodaruv 20 >/dev/null || exit 1
+x11_wait_window Zodaruv 20 >/dev/null || give_up
 
 # Notes on and on: a key every note's length or so, each note touching
 # the next or nearly (keys that come during a note wait for it).
@@ -198,5 +193,4 @@ case "$scenario" in
 esac
 echo "$tones notes in $((samples / rate)) s"
 
-[ "$failures" -eq 0 ] && echo "record ($scenario): all checks passed"
-exit $((failures > 0))
+finish
