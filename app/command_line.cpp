@@ -67,6 +67,10 @@ std::string Shown(std::string_view arg) {
 
 }  // namespace
 
+std::string CannotRecordLine(std::string_view path, std::string_view why) {
+  return "zodaruv: cannot record to '" + Shown(path) + "': " + std::string(why) + "\n";
+}
+
 CommandLine ReadCommandLine(std::span<const std::string_view> args) {
   if (args.empty()) return {.run = true, .exit_code = 0, .out = {}, .err = {}, .record = {}};
   if (args.size() == 1 && args[0] == "--help")

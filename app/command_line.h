@@ -23,4 +23,7 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args);
 
 std::string UsageText();
 
+// The line that refuses --record's file, the name shown as it can be read.
+std::string CannotRecordLine(std::string_view path, std::string_view why);
+
 }  // namespace zodaruv

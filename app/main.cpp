@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     std::string why;
     recording = zodaruv::WavFile::Create(command_line.record, zodaruv::ToneRecorder::kSampleRate, why);
     if (!recording) {
-      std::fprintf(stderr, "zodaruv: cannot record to '%s': %s\n", command_line.record.c_str(), why.c_str());
+      std::fputs(zodaruv::CannotRecordLine(command_line.record, why).c_str(), stderr);
       return 2;
     }
   }

@@ -52,6 +52,13 @@ TEST(CommandLine, RunsOnlyWithoutArgumentsAndAnswersOrRefusesEverythingElse) {
   }
 }
 
+TEST(CommandLine, ARefusedRecordingNamesItsFileAsItCanBeRead) {
+  EXPECT_EQ(CannotRecordLine("/ro/a.wav", "Permission denied"),
+            "zodaruv: cannot record to '/ro/a.wav': Permission denied\n");
+  EXPECT_EQ(CannotRecordLine("\x1b]0;x\x07.wav", "No such file or directory"),
+            "zodaruv: cannot record to '\\x1b]0;x\\x07.wav': No such file or directory\n");
+}
+
 TEST(CommandLine, UsageNamesTheKeysAndEveryExitCode) {
   const std::string usage = UsageText();
   EXPECT_EQ(usage.rfind("Usage: zodaruv [--help | --version | --record FILE.wav]\n", 0), 0u);
