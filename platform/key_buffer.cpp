@@ -2,10 +2,10 @@
 
 namespace zodaruv {
 
-bool KeyBuffer::Push(Key key) {
+bool KeyBuffer::Push(Key key, Source source) {
   std::unique_lock lock(mutex_);
   if (keys_.size() >= kCapacity) return false;
-  keys_.push_back(key);
+  keys_.push_back({key, source});
   Wake(lock);
   return true;
 }
@@ -13,7 +13,7 @@ bool KeyBuffer::Push(Key key) {
 std::optional<Key> KeyBuffer::Pop() {
   std::lock_guard lock(mutex_);
   if (keys_.empty()) return std::nullopt;
-  Key key = keys_.front();
+  const Key key = keys_.front().key;
   keys_.pop_front();
   return key;
 }
@@ -26,6 +26,13 @@ void KeyBuffer::Clear() {
 std::size_t KeyBuffer::Size() const {
   std::lock_guard lock(mutex_);
   return keys_.size();
+}
+
+std::size_t KeyBuffer::Waiting(Source source) const {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  for (const Entry& entry : keys_) n += entry.source == source ? 1 : 0;
+  return n;
 }
 
 void KeyBuffer::RaiseBreak() {

@@ -29,11 +29,17 @@ class KeyBuffer {
   // The PC held 15 keys; past that they are dropped.
   static constexpr std::size_t kCapacity = 15;
 
+  // Where a key came from, so that a backend can tell which of its keys the
+  // program never read.
+  enum class Source : std::uint8_t { kOther, kTerminal };
+
   // False when the buffer is full and the key was dropped.
-  bool Push(Key key);
+  bool Push(Key key, Source source = Source::kOther);
   std::optional<Key> Pop();
   void Clear();
   std::size_t Size() const;
+  // How many of the waiting keys came from source.
+  std::size_t Waiting(Source source) const;
 
   // The break key: recorded here, acted on by the console at its next read
   // or output.
@@ -56,7 +62,11 @@ class KeyBuffer {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Key> keys_;
+  struct Entry {
+    Key key;
+    Source source;
+  };
+  std::deque<Entry> keys_;
   bool break_ = false;
   // Held while the waker runs, apart from mutex_ so that the buffer stays
   // usable meanwhile.

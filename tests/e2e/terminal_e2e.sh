@@ -4,7 +4,7 @@
 # break are its own).
 # Usage: terminal_e2e.sh PROGRAM SCENARIO
 #   SCENARIO: report | colours16 | break | signals | suspend | stopped_calibration
-#             | hangup | no_tty
+#             | typeahead | hangup | no_tty
 # KEEP_WORK=1 keeps the work folder (modes, exit code, output) for a look.
 set -uo pipefail
 program=$(realpath "$1")
@@ -214,6 +214,33 @@ case "$scenario" in
     tmux_keys C-c
     wait_for_file "$work/rc" 20
     expect_restored
+    ;;
+
+  typeahead)
+    # Keys typed ahead during the calibration: the first answers the
+    # report's prompt, the piano ends at once with no display, and the rest
+    # go back to the terminal for the shell, which runs them.
+    write_wrapper 20 COLORTERM=truecolor
+    sed -i '$d' "$work/run.sh"  # the shell, not the wrapper, reads what comes next
+    tmux_start 80 25 "env PS1='$ ' bash --norc --noprofile -i"
+    trap cleanup EXIT
+    tmux_wait_for '$' 10 || give_up
+    tmux_keys "bash '$work/run.sh'" Enter
+    tmux_wait_for "please  wait...10" 20 || give_up
+    tmux_keys x
+    tmux_keys -l "echo ta-$((6 * 7))"  # within the 15-key buffer, the prompt's key too
+    tmux_keys Enter
+    wait_for_file "$work/rc" 20 || give_up
+    expect_eq "the piano ended for want of a display" "$(cat "$work/rc")" 1
+    if [ "$(cat /proc/sys/dev/tty/legacy_tiocsti 2>/dev/null || echo 1)" = 0 ]; then
+      # The kernel forbids giving keys back: they are lost, nothing else.
+      sleep 1
+      expect_eq "no key given back where the kernel forbids it" "$(tmux_capture | grep -c '^ta-42$')" 0
+    else
+      tmux_wait_for "ta-42" 10
+      expect_eq "the shell ran the keys typed ahead, once" "$(tmux_capture | grep -c '^ta-42$')" 1
+    fi
+    expect_eq "stty -g the same before and after" "$(cat "$work/after" 2>/dev/null)" "$(cat "$work/before")"
     ;;
 
   hangup)

@@ -21,6 +21,7 @@
 #include "platform/backends/terminal/signals.h"
 #include "platform/backends/terminal/stopped_time.h"
 #include "platform/backends/terminal/tty.h"
+#include "platform/backends/terminal/typeahead.h"
 
 namespace zodaruv {
 namespace {
@@ -62,7 +63,12 @@ class TtyTerminal final : public Terminal {
     }
     std::lock_guard lock(mutex_);
     if (restored_) return;
+    // Keys typed and never read go back for the shell, after those still in
+    // the terminal's queue were taken, so that the order stays as typed.
+    std::string unread = typeahead_.Unread(keys_.Waiting(KeyBuffer::Source::kTerminal));
+    if (raw_) unread += ReadQueued(fd_);
     LeaveLocked();
+    GiveBackToTerminal(fd_, unread);
     restored_ = true;
   }
 
@@ -131,14 +137,18 @@ class TtyTerminal final : public Terminal {
   bool restored_ = false;
   std::function<void()> before_fatal_;
 
+  // The input thread's own, and Restore's once it has ended.
+  KeyDecoder decoder_;
+  Typeahead typeahead_;
+
   std::thread input_;
   std::atomic<bool> stopping_{false};
 };
 
 void TtyTerminal::InputLoop() {
   pthread_setname_np(pthread_self(), "zodaruv-keys");
-  KeyDecoder decoder;
-  std::vector<Key> keys;
+  KeyDecoder& decoder = decoder_;
+  std::vector<TypedKeys> typed;
   pollfd fds[4] = {{fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {TimedWaitWakeFd(), POLLIN, 0}};
   auto esc_deadline = std::chrono::steady_clock::now();
   while (!stopping_) {
@@ -158,7 +168,7 @@ void TtyTerminal::InputLoop() {
       return;
     }
     if (ready == 0 && decoder.Pending() && std::chrono::steady_clock::now() >= esc_deadline) {
-      decoder.TimeoutElapsed(keys);
+      typeahead_.TimeoutElapsed(decoder, typed);
     }
     if (fds[3].revents & POLLIN) {
       std::uint64_t count;
@@ -181,7 +191,7 @@ void TtyTerminal::InputLoop() {
       char bytes[256];
       const ssize_t n = read(fd_, bytes, sizeof bytes);
       if (n > 0) {
-        decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), keys);
+        typeahead_.Feed(decoder, std::string_view(bytes, static_cast<std::size_t>(n)), typed);
         esc_deadline = std::chrono::steady_clock::now() + kEscTimeout;
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         // Hung up. The kernel tells only the session leader at once, and the
@@ -192,8 +202,12 @@ void TtyTerminal::InputLoop() {
         if (!IsIgnored(SIGHUP)) OnSignal(SIGHUP);
       }
     }
-    for (const Key& key : keys) keys_.Push(key);
-    keys.clear();
+    for (TypedKeys& run : typed) {
+      std::size_t accepted = 0;
+      for (const Key& key : run.keys) accepted += keys_.Push(key, KeyBuffer::Source::kTerminal) ? 1 : 0;
+      typeahead_.Delivered(std::move(run), accepted);
+    }
+    typed.clear();
   }
 }
 

@@ -188,8 +188,10 @@ TEST_F(TtyTerminalTest, KeysBreakOutputAndRestoreOnARealTerminal) {
 
   EXPECT_EQ(Next(), "restored same");
   const std::string end = Shown();
-  EXPECT_EQ(end, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1036;1039r")
-      << "colours reset, autowrap on, cursor shown, Alt modes restored, nothing cleared";
+  // The key that woke the restore was never read: it goes back to the
+  // terminal, which echoes it now that its modes are the user's again.
+  EXPECT_EQ(end, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1036;1039r!")
+      << "colours reset, autowrap on, cursor shown, Alt modes restored, nothing cleared, the unread key given back";
   int status = 0;
   ASSERT_EQ(waitpid(child_, &status, 0), child_);
   child_ = -1;
