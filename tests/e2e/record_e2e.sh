@@ -148,10 +148,10 @@ pitch() { awk -v hz="$1" 'BEGIN { printf "%.4f", 1193181 / int(1193181 / hz) }';
 tones=$(wc -l <"$work/tones")
 first_onset=$(awk 'NR == 1 { print int($1) }' "$work/tones")
 [ "${first_onset:-0}" -ge $((100 * rate)) ] || fail "the first note begins at sample ${first_onset:-none}, within the calibration's 100 s"
-# On the sped-up clock a note's end comes a late wake-up times the speed-up
-# after its 200 ms, and the clock's own rounding may take a little off; the
-# recording's own precision is for the unit tests.
-short_ms=199
+# On the sped-up clock the whole program's notes come out up to a
+# millisecond short of their 200 ms, and a late wake-up times the speed-up
+# long; the recording's own precision is for the unit tests.
+short_ms=198
 long_ms=230
 # The notes played on and on touch, and where two do the analysis cannot
 # always tell where one ends and the next begins (it may split off a
