@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 export NODE_PATH=/usr/share/nodejs
 jobs=${ZODARUV_JOBS:-$(nproc)}
 cmake -S . -B build-web/tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZODARUV_BUILD_BENCH=OFF >/dev/null
-cmake --build build-web/tools -j "$jobs" --target make_driver make_stroke_font make_bitmap_font make_text_mode_font
+cmake --build build-web/tools -j "$jobs" --target make_driver make_stroke_font make_bitmap_font make_text_mode_font make_icons
 emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DZODARUV_BUILD_BENCH=OFF -DZODARUV_NATIVE_TOOLS="$PWD/build-web/tools/tools" >/dev/null
 cmake --build build-web/wasm -j "$jobs"

@@ -166,11 +166,19 @@ await wakeFigures(browser, url, "in front", 0, 40);
 await wakeFigures(browser, url, "hidden 1 s", 1, 40);
 await wakeFigures(browser, url, "hidden 25 s", 25, 10);
 
-console.log(`Whole calibrations at the real clock, all at once: ${kFront} in front (each its own window), ${kHidden} hidden behind another tab`);
-const runs = await Promise.all([
-  ...Array.from({ length: kFront }, () => calibrate(browser, url, false).then((r) => ({ ...r, where: "front" }))),
-  ...Array.from({ length: kHidden }, () => calibrate(browser, url, true).then((r) => ({ ...r, where: "hidden" }))),
-]);
+console.log(
+  `Whole calibrations at the real clock, side by side: ${kFront} in front (each its own window), ${kHidden} hidden behind another tab`,
+);
+// Started apart over one 10 s wait, as pages of different players would be:
+// started together, every page would spin out the end of its waits at once.
+const kinds = [...Array(kFront).fill("front"), ...Array(kHidden).fill("hidden")];
+const runs = await Promise.all(
+  kinds.map((where, i) =>
+    sleep((i * 10000) / kinds.length)
+      .then(() => calibrate(browser, url, where === "hidden"))
+      .then((r) => ({ ...r, where })),
+  ),
+);
 const tally = { front: [0, 0], hidden: [0, 0] };
 for (const run of runs) {
   const lengths = await notes(run);

@@ -16,7 +16,9 @@ double PageClock::Now() {
 void PageClock::MarkNow() { moment_ms_ = moment_read_ms_ = read_(); }
 
 void PageClock::Wait(double ms, const std::function<void()>& then_first) {
-  const double deadline = Now() + ms;
+  const double begun = read_();
+  if (begun - moment_read_ms_ > kHeldUpMs) moment_ms_ = moment_read_ms_ = begun;
+  const double deadline = moment_ms_ + ms;
   if (then_first) then_first();
   // Down with every wait, even one too short to sleep at all.
   timer_late_ms_ *= kLatenessDecay;
@@ -31,7 +33,7 @@ void PageClock::Wait(double ms, const std::function<void()>& then_first) {
     timer_late_ms_ = std::max(late, timer_late_ms_);
   }
   moment_ms_ = deadline;
-  moment_read_ms_ = reading - deadline <= kHeldUpAtDeadlineMs ? reading : deadline;
+  moment_read_ms_ = reading - deadline <= kHeldUpMs ? reading : deadline;
 }
 
 }  // namespace zodaruv

@@ -41,12 +41,15 @@ class PageClock {
   // moment: a note's start, its wait and its end then lie where the program
   // put them, and the note lasts its wait to the sample.
   static constexpr double kProgramStepMs = 2;
-  // The page can be held up between the last reading before a deadline and
-  // the first after it, by the system or the browser: a wait that ends up
-  // to this late still ended at its deadline for the program, and its next
-  // step counts from when the page ran again. Later than that is a wait
-  // that was late, and the program sees it.
-  static constexpr double kHeldUpAtDeadlineMs = 10;
+  // A busy system or the browser can hold the page up between two of the
+  // program's steps for longer than that. A wait that ends up to this late
+  // still ended at its deadline for the program, and its next step counts
+  // from when the page ran again; a wait begun up to this long after the
+  // program's last moment counts from that moment, as the PC's statements
+  // between took microseconds. Later than that, the program sees the time
+  // go by. Without it a machine loaded to every core gave coefficients of
+  // 0.997-0.999, and notes of 199 ms.
+  static constexpr double kHeldUpMs = 25;
 
   double TimerLatenessMs() const { return timer_late_ms_; }
 

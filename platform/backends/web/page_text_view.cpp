@@ -1,11 +1,20 @@
 #include "platform/backends/web/page_text_view.h"
 
+#include <emscripten.h>
+
 #include <algorithm>
+#include <string>
+
+#include "platform/text/cp437.h"
 
 namespace zodaruv {
 namespace {
 constexpr int kRows = TextModePicture::kRows;
 constexpr int kColumns = TextModePicture::kColumns;
+
+// The screen's text for those who do not see the canvas: its rows, UTF-8,
+// one to a line.
+EM_JS(void, page_text_rows, (const char* rows), { Module.zodaruv.textRows(UTF8ToString(rows)); });
 }  // namespace
 
 PageTextView::PageTextView(PageScreen& screen) : screen_(screen), cells_(kRows * kColumns) {}
@@ -42,6 +51,19 @@ void PageTextView::Draw() {
   drawn_phase_ = BlinkPhaseAt(SinceStart());
   DrawTextMode(cells_, cursor_, drawn_phase_, picture_);
   screen_.Show(picture_.pixels, TextModePicture::kWidth, TextModePicture::kHeight);
+  std::string rows;
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const std::uint8_t ch = cells_[row * kColumns + col].ch;
+      if (ch == 0 || ch == ' ')
+        rows += ' ';
+      else
+        AppendCp437Glyph(ch, rows);
+    }
+    rows += '\n';
+  }
+  if (rows != shown_rows_) page_text_rows(rows.c_str());
+  shown_rows_ = std::move(rows);
 }
 
 }  // namespace zodaruv

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/backends/web/page_screen.h"
@@ -39,6 +40,7 @@ class PageTextView : public TextView {
   BlinkPhase drawn_phase_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   TextModePicture picture_;
+  std::string shown_rows_;  // the page's text of the screen
 };
 
 }  // namespace zodaruv

@@ -25,6 +25,8 @@ EM_ASYNC_JS(void, page_wait_for_key, (), { await Module.zodaruv.nextKey(); });
 EM_JS(int, page_take_key, (), { return Module.zodaruv.keys.shift() ?? 0; });
 EM_JS(void, page_set_speaker, (double at_ms, std::uint32_t divisor), { Module.zodaruv.speaker(at_ms, divisor); });
 EM_JS(void, page_text_mode, (int on), { Module.zodaruv.textMode(!!on); });
+EM_JS(void, page_waiting, (double ms), { Module.zodaruv.waiting(ms); });
+EM_JS(void, page_wants_key, (), { Module.zodaruv.wantsKey(); });
 EM_JS(void, page_program_ended, (int code), { Module.zodaruv.ended(code); });
 // clang-format on
 
@@ -64,11 +66,16 @@ TimeOfDay WebHost::LocalTime() {
 // The picture is brought up to date whenever the program waits, as the
 // window does: that is when a drawn frame is complete.
 void WebHost::Sleep(std::uint32_t ms) {
-  // The wait counts from its call, the picture's time included.
-  clock_.Wait(ms, [this] { Present(); });
+  // The wait counts from its call, the picture's time and the page's
+  // included.
+  clock_.Wait(ms, [this, ms] {
+    Present();
+    page_waiting(ms);
+  });
 }
 
 void WebHost::WaitForKey() {
+  page_wants_key();
   Present();
   while (Keys().Size() == 0 && !Keys().BreakRaised()) {
     page_wait_for_key();

@@ -15,6 +15,8 @@ const kTypes = {
   ".js": "text/javascript",
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
 // A plain static server: no special headers, as any would be.

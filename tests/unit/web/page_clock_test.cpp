@@ -105,7 +105,7 @@ TEST(PageClockTest, APageHeldUpAtTheDeadlineEndsTheWaitThereUnlessItWasLate) {
   };
   const Case cases[] = {
       {"held 3 ms", 3, true},
-      {"held 9 ms", 9, true},
+      {"held 20 ms", 20, true},
       {"held 40 ms: late", 40, false},
   };
   for (const Case& c : cases) {
@@ -130,6 +130,22 @@ TEST(PageClockTest, APageHeldUpAtTheDeadlineEndsTheWaitThereUnlessItWasLate) {
     // The program's next step after that counts from when the page ran again.
     now += 2.5;
     EXPECT_NEAR(clock.Now(), now, 0.01);
+  }
+}
+
+TEST(PageClockTest, AWaitBegunSoonAfterTheProgramsLastMomentCountsFromIt) {
+  for (const double held : {0.5, 10.0, 40.0}) {
+    SCOPED_TRACE(held);
+    FakeBrowser browser;
+    PageClock clock = browser.Clock();
+    const double stamp = clock.Now();  // the calibration's reading, or a note's start
+    browser.now += held;               // the page held up before the wait
+    clock.Wait(1000);
+    const double end = clock.Now();
+    if (held <= PageClock::kHeldUpMs)
+      EXPECT_DOUBLE_EQ(end - stamp, 1000);
+    else
+      EXPECT_NEAR(end - stamp, 1000 + held, 0.11);
   }
 }
 

@@ -6,27 +6,87 @@
 (() => {
   const canvas = document.getElementById("screen");
   const help = document.getElementById("help");
+  const note = document.getElementById("note");
+  const screenText = document.getElementById("screen-text");
   const context2d = canvas.getContext("2d");
 
-  // The picture as large as the window allows, by a whole number of pixels.
+  // The picture as large as the window allows, never cut off: a whole
+  // number of device pixels or of CSS pixels to each of its pixels, the
+  // larger that fits; smaller than one, the largest scale that fits.
   function fit() {
     const ratio = devicePixelRatio || 1;
-    const room = Math.min(innerWidth / canvas.width, (innerHeight - help.offsetHeight - 16) / canvas.height);
-    const devicePixels = Math.max(1, Math.floor(room * ratio)); // per picture pixel
-    canvas.style.width = `${(canvas.width * devicePixels) / ratio}px`;
-    canvas.style.height = `${(canvas.height * devicePixels) / ratio}px`;
+    const room = Math.min(
+      innerWidth / canvas.width,
+      (innerHeight - help.offsetHeight - note.offsetHeight - 16) / canvas.height,
+    );
+    const whole = Math.max(Math.floor(room * ratio) / ratio, Math.floor(room));
+    const scale = whole > 0 ? whole : Math.max(room, 0.01);
+    canvas.style.width = `${canvas.width * scale}px`;
+    canvas.style.height = `${canvas.height * scale}px`;
   }
   addEventListener("resize", fit);
 
+  // The help line: what the page has to say, and while the program times
+  // its waits against the clock, how far it is.
+  const kHelp = help.textContent;
+  const state = { ended: null, asking: false, timedMs: -1, keyWanted: false };
+  function showHelp() {
+    let text = kHelp;
+    if (state.ended !== null)
+      text = `The program has ended (exit code ${state.ended}). Reload the page to play again.`;
+    else if (state.timedMs >= 0)
+      text =
+        "The program is timing its waits against the clock: about 100 s, " +
+        `${Math.round(state.timedMs / 1000)} s so far. Then the letter rows play, Esc ends.`;
+    if (state.asking && state.ended === null)
+      text = "Click here or press a key to turn the sound on (that key is not given to the program). " + text;
+    if (help.textContent !== text) help.textContent = text;
+    fit();
+  }
+  // Until the program first asks for a key, its long waits are the timing.
+  let timingSince = -1;
+  function waiting(ms) {
+    if (state.keyWanted || ms < 1000) return;
+    if (timingSince < 0) timingSince = performance.now();
+    state.timedMs = performance.now() - timingSince;
+    showHelp();
+  }
+  function wantsKey() {
+    if (state.keyWanted) return;
+    state.keyWanted = true;
+    state.timedMs = -1;
+    showHelp();
+  }
+
+  // For a screen reader: the text screen's rows as text, each row its own
+  // line so that only the rows that change are read; the piano by its keys.
+  const rows = [];
+  for (let i = 0; i < 25; ++i) rows.push(screenText.appendChild(document.createElement("div")));
+  function textRows(text) {
+    text.split("\n").slice(0, 25).forEach((row, i) => {
+      const line = row.trimEnd();
+      if (rows[i].textContent !== line) rows[i].textContent = line;
+    });
+  }
+  function describeScreen(textMode) {
+    canvas.setAttribute("aria-label", textMode ? "The program's text screen" : "The program's piano");
+    canvas.setAttribute("aria-describedby", textMode ? "screen-text" : "piano-keys");
+    screenText.hidden = !textMode;
+  }
+
   // The speaker ------------------------------------------------------------
-  // The worklet has no clock of its own: it reports the frame it renders
-  // every few quanta, and the page answers with the report that reached it
-  // soonest, which ties frames to the page's clock. The audio clock drifts
-  // from the page's, so the tie follows recent reports only.
+  // The worklet has no clock of its own: it reports the frame of each
+  // quantum it renders, and the page answers with the report that reached
+  // it soonest, which ties frames to the page's clock. The audio thread
+  // renders several quanta at once; the soonest report is the last of such
+  // a run, so the quanta rendered lie no later than the page's clock says.
+  // The audio clock drifts from the page's, so the tie follows recent
+  // reports only.
   const kTieWindowMs = 2000;
   // Ahead of a quantum, changes may come this late from the page and still
-  // fall on their sample.
-  const kDeviceFrames = 512;
+  // fall on their sample: a quantum and a half, for a page or an audio
+  // thread held up for a moment.
+  const kDeviceFrames = 192;
   const speaker = {
     context: null,
     node: null,
@@ -73,20 +133,17 @@
 
   // Browsers let a page sound only after the user has done something on it.
   // The key that does it is not the program's.
-  const sound = { asking: false, line: "" };
   function askForSound() {
-    sound.asking = true;
-    sound.line = help.textContent;
-    help.textContent =
-      "Click here or press a key to turn the sound on (that key is not given to the program). " + sound.line;
+    state.asking = true;
+    showHelp();
     addEventListener("pointerdown", turnSoundOn, true);
   }
   function turnSoundOn() {
-    if (!sound.asking) return;
-    sound.asking = false;
+    if (!state.asking) return;
+    state.asking = false;
+    showHelp();
     removeEventListener("pointerdown", turnSoundOn, true);
     speaker.context.resume().then(() => {
-      help.textContent = sound.line;
       // A note already sounding goes on from now.
       if (speaker.last) setSpeaker(performance.now(), speaker.last);
     });
@@ -145,8 +202,8 @@
   let programEnded = false;
   addEventListener("keydown", (event) => {
     // Once the program has ended, the keys are the browser's again.
+    if (state.asking) return turnSoundOn();
     if (!Module.calledRun || programEnded) return;
-    if (sound.asking) return turnSoundOn();
     const number = translateKey(event);
     if (!number) return;
     event.preventDefault();
@@ -184,20 +241,35 @@
       },
       textMode(on) {
         textMode = on;
+        describeScreen(on);
         if (on && !blinkTimer) blinkTimer = setTimeout(blink, 0);
       },
+      textRows,
+      waiting,
+      wantsKey,
       speaker: setSpeaker,
       sleep,
       ended(code) {
         programEnded = true;
-        help.textContent = `The program has ended (exit code ${code}). Reload the page to play again.`;
+        state.ended = code;
+        showHelp();
+        // Nothing of the program's runs on: the picture stays as it was.
+        textMode = false;
+        clearTimeout(blinkTimer);
+        sleeper.worker?.terminate();
+        speaker.context?.close();
         document.body.dataset.exitCode = String(code);
       },
       speakerState: speaker,
     },
   };
 
-  fit();
+  // The piano is played on a keyboard, which a phone or tablet may not have.
+  if (matchMedia("(pointer: coarse)").matches && !matchMedia("(any-pointer: fine)").matches) note.hidden = false;
+  describeScreen(true);
+  showHelp();
   canvas.focus();
+  // Kept for play without the network once the page has been seen.
+  navigator.serviceWorker?.register("service_worker.js").catch((error) => console.warn("zodaruv: offline copy:", error));
   startSpeaker().catch((error) => console.error("zodaruv: no sound:", error));
 })();

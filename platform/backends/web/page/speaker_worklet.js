@@ -17,7 +17,6 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     if (this.tone._initialize) this.tone._initialize();
     this.tone.tone_start(sampleRate, deviceFrames);
     this.tie = null;
-    this.quanta = 0;
     this.port.onmessage = (message) => {
       const m = message.data;
       if (m.type === "tone") this.tone.tone_push(m.atMs, m.divisor);
@@ -26,7 +25,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
-    if (this.quanta++ % 4 === 0) this.port.postMessage({ type: "frame", frame: currentFrame });
+    this.port.postMessage({ type: "frame", frame: currentFrame });
     const out = outputs[0][0];
     if (!this.tie) return true;
     const nowMs = this.tie.pageMs + ((currentFrame - this.tie.frame) * 1000) / sampleRate;
