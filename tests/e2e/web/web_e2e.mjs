@@ -7,6 +7,7 @@
 //   TOOLS_DIR holds the native picture_tool, audio_analyse, canvas_text_reader.
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
+import { KnownDevices } from "puppeteer-core";
 import { join } from "node:path";
 import {
   canvasPpm,
@@ -84,6 +85,24 @@ function writePpm(path, width, height, rgba) {
   writeFileSync(path, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), rgb]));
 }
 
+// The page as a screen reader has it: Chromium's accessibility tree, each
+// node's role, name, description and live setting.
+async function accessible(page) {
+  const cdp = await page.createCDPSession();
+  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+  await cdp.detach();
+  return nodes
+    .filter((n) => !n.ignored)
+    .map((n) => ({
+      role: n.role?.value,
+      name: n.name?.value ?? "",
+      description: n.description?.value ?? "",
+      live: n.properties?.find((p) => p.name === "live")?.value.value,
+    }));
+}
+const canvasNode = (nodes) => nodes.find((n) => n.role === "image");
+const helpLine = (page) => page.$eval("#help", (e) => e.textContent);
+
 // The program's own picture (picture_tool expect) against one seen on the page.
 function samePicture(want, got, scale) {
   try {
@@ -123,7 +142,18 @@ const kKeys = [
 
 async function playScenario(browser, url) {
   const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp });
+  await waitForText(page, 1, /^please {2}wait\.\.\.9$/, 40);
+  const timing = await helpLine(page);
+  expect("the help line says the program times the clock, about 100 s, and how far", /timing.*about 100 s, [1-9]\d* s so far/.test(timing), timing);
   await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 60);
+  // Read while the program waits for its key: Chromium builds the tree on
+  // the page's thread, which would hold up a wait sped up fourfold.
+  let nodes = await accessible(page);
+  const names = nodes.map((n) => n.name).filter((n) => n);
+  expectEq("a screen reader: the canvas is the text screen", canvasNode(nodes)?.name, "The program's text screen");
+  expect("a screen reader: the rows are in a polite live region", nodes.some((n) => n.live === "polite"));
+  for (const row of [/^please\s+wait\.\.\.10$/, /^please\s+wait\.\.\.1$/, /Rerada's koef\. on your PC =\s+\d\.\d{3}$/, /^Press any key to continue\.\.\.$/])
+    expect(`a screen reader: a row ${row}`, names.some((n) => row.test(n)), names.join(" | "));
   const rows = await readText(page, { asShown: true });
   for (let i = 0; i < 10; ++i) {
     expectEq(`countdown row ${i}`, rows[i].text, `please  wait...${10 - i}`);
@@ -148,6 +178,16 @@ async function playScenario(browser, url) {
   await sleep(3000);
   await page.keyboard.press("Space");
   await waitFor(page, () => document.getElementById("screen").height === 480, undefined, 10, "the piano");
+  expect("the help line is the page's own again", !/timing/.test(await helpLine(page)), await helpLine(page));
+  nodes = await accessible(page);
+  expectEq("a screen reader: the canvas is the piano", canvasNode(nodes)?.name, "The program's piano");
+  expect(
+    "a screen reader: the piano's keys, row by row",
+    ["Q W E R T Y U I O P [ ]", "A S D F G H J K L ; '", "Z X C V B N M , . /"].every((row) =>
+      canvasNode(nodes)?.description.includes(row),
+    ),
+    canvasNode(nodes)?.description,
+  );
   await sleep(300);
   await waitFor(page, () => window.__zodaruvTest.recorderReady, undefined, 10, "the recorder");
   await sleep(1000);
@@ -250,13 +290,29 @@ async function playScenario(browser, url) {
   expectEq("credits: row 23", credits[23].text, " For lamers. By lamers.");
   expect("credits: light grey", inkOf(credits[22]) === "7" && inkOf(credits[23]) === "7");
   expectEq("exit code after the credits", await ended(page, 10), 0);
+  nodes = await accessible(page);
+  expect(
+    "a screen reader: the credits",
+    nodes.some((n) => /^\s*For lamers\. By lamers\.$/.test(n.name)),
+    nodes.map((n) => n.name).filter((n) => n).join(" | "),
+  );
+  expect("the help line: ended, with exit code 0", /ended \(exit code 0\)/.test(await helpLine(page)));
   await page.close();
 }
 
-// A player who switches to another tab for the whole calibration: the
-// waits keep the page's clock all the same, so the notes keep theirs.
-async function hiddenScenario(browser, url) {
-  const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp, hidden: true });
+// A player who has seen the page once, comes back with the network gone,
+// and switches to another tab for the whole calibration: the page loads
+// from its offline copy, the waits keep the page's clock all the same, so
+// the notes keep theirs.
+async function hiddenScenario(browser, url, server) {
+  const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp });
+  await waitFor(page, () => navigator.serviceWorker.controller !== null, undefined, 20, "the offline copy");
+  server.close();
+  server.closeAllConnections();
+  page.cover = await browser.newPage();
+  await page.cover.bringToFront();
+  await page.reload();
+  expectEq("offline: the page came from its offline copy", await page.evaluate(() => !!Module.calledRun || typeof Module === "object"), true);
   await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 90);
   const seen = await page.evaluate(() => window.__zodaruvTest.visibility);
   expectEq("the page stayed hidden for the whole calibration", JSON.stringify(seen), JSON.stringify(["hidden"]));
@@ -344,19 +400,72 @@ async function breakScenario(browser, url) {
 }
 
 // Where the browser wants a gesture before sound, the page asks for one
-// and the sound comes on with it.
+// and the sound comes on with it: a click, or a key the program never
+// sees, so the report it would have answered stays.
 async function gestureScenario(url) {
   const browser = await launch({ autoplay: false });
   try {
-    const page = await openPage(browser, url);
-    await waitFor(page, () => /turn the sound on/.test(document.getElementById("help").textContent), undefined, 10, "the request for a gesture");
-    expectEq("the sound waits for a gesture", await page.evaluate(() => Module.zodaruv.speakerState.context.state), "suspended");
-    await page.click("#screen");
-    await waitFor(page, () => Module.zodaruv.speakerState.context.state === "running", undefined, 10, "the sound to come on");
-    expect("the request is gone once the sound is on", !(await page.evaluate(() => document.getElementById("help").textContent)).includes("sound on"));
+    for (const how of ["click", "key"]) {
+      const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp });
+      await waitFor(page, () => /turn the sound on/.test(document.getElementById("help").textContent), undefined, 10, "the request for a gesture");
+      expect(`${how}: the help line says the key is not given to the program`, /not given to the program/.test(await helpLine(page)));
+      expectEq(`${how}: the sound waits for a gesture`, await page.evaluate(() => Module.zodaruv.speakerState.context.state), "suspended");
+      if (how === "click") await page.click("#screen");
+      else await page.keyboard.press("Space");
+      await waitFor(page, () => Module.zodaruv.speakerState.context.state === "running", undefined, 10, "the sound to come on");
+      expect(`${how}: the request is gone once the sound is on`, !(await helpLine(page)).includes("sound on"));
+      if (how === "key") {
+        await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 60);
+        await sleep(1000);
+        const rows = await readText(page);
+        expectEq("key: the report still waits for its key", rows[23].text, "Press any key to continue...");
+      }
+      await page.close();
+    }
   } finally {
     await browser.close();
   }
+}
+
+// Any window: a whole number of device or CSS pixels to a picture pixel
+// where one fits, else the largest scale that fits; never cut off. On a
+// device without a keyboard, a word that the piano needs one.
+async function fitScenario(browser, url) {
+  const page = await openPage(browser, url);
+  await waitForText(page, 0, /./, 20).catch(() => {});
+  const cases = [
+    // [width, height, devicePixelRatio, CSS pixels to a picture pixel]
+    [1300, 1100, 1, 2],
+    [1093, 614, 1.25, 1], // 1366x768 at 125 %
+    [1000, 700, 2, 1.5], // three device pixels
+    [800, 600, 3, 1],
+    [500, 400, 1, 500 / 640],
+    [300, 900, 2, 300 / 640],
+  ];
+  for (const [width, height, ratio, scale] of cases) {
+    const what = `${width}x${height} at ${ratio}`;
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    await sleep(200);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height, pictureWidth: document.getElementById("screen").width };
+    });
+    expect(`${what}: scale ${scale.toFixed(3)}`, Math.abs(box.width / box.pictureWidth - scale) < 0.002, JSON.stringify(box));
+    expect(
+      `${what}: all of it in the window`,
+      box.x >= 0 && box.y >= 0 && box.x + box.width <= width + 0.01 && box.y + box.height <= height + 0.01,
+      JSON.stringify(box),
+    );
+  }
+  expect("with a keyboard: no word about one", await page.$eval("#note", (e) => e.hidden));
+  await page.close();
+  const phone = await browser.newPage();
+  await phone.emulate(KnownDevices["iPhone 13"]);
+  await phone.goto(url);
+  expect("on a phone: the piano needs a keyboard", await phone.$eval("#note", (e) => !e.hidden && /keyboard/.test(e.textContent)));
+  const box = await phone.$eval("#screen", (e) => e.getBoundingClientRect().toJSON());
+  expect("on a phone: all of the screen in the window", box.x >= 0 && box.right <= 390.01, JSON.stringify(box));
+  await phone.close();
 }
 
 const { server, url } = await serve(site);
@@ -370,12 +479,14 @@ const browser = await launch();
 try {
   for (const [name, scenario] of [
     ["play", playScenario],
-    ["hidden", hiddenScenario],
     ["break", breakScenario],
+    ["fit", fitScenario],
+    // Last: it stops the server.
+    ["hidden", hiddenScenario],
   ]) {
     console.log(`== ${name}`);
     try {
-      await scenario(browser, url);
+      await scenario(browser, url, server);
     } catch (error) {
       expect(`${name}: runs to its end`, false, error.message);
     }
@@ -383,6 +494,7 @@ try {
 } finally {
   await browser.close();
   server.close();
+  server.closeAllConnections();
 }
 if (failures.length) {
   console.log(`${failures.length} check(s) failed`);
