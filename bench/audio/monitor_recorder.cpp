@@ -9,19 +9,17 @@
 #include <numeric>
 #include <string>
 
-#include "platform/backends/pulse_audio/pulse_audio_output.h"
 #include "platform/tone/stream_clock.h"
 
 namespace zodaruv {
 
 MonitorRecorder::MonitorRecorder() {
-  // Under PipeWire, the speaker's quantum for its own pieces too: otherwise
-  // the graph's quantum changes as the speaker's stream rests and wakes, and
+  // Under PipeWire, no quantum of its own unless MONITOR_QUANTUM names one (a
+  // number of frames), as the speaker asks none: the graph's quantum stays
+  // as the service grants, whether the speaker's stream rests or plays, and
   // so does the recording's timeline.
-  // MONITOR_QUANTUM names another (a number of frames), or none ("").
   const char* asked = std::getenv("MONITOR_QUANTUM");
-  const std::string quantum = asked ? (*asked ? std::string(asked) + "/" + std::to_string(kMonitorRate) : "")
-                                    : PulseAudioOutput::GraphQuantum();
+  const std::string quantum = asked && *asked ? std::string(asked) + "/" + std::to_string(kMonitorRate) : "";
   const std::string properties =
       quantum.empty() ? "" : "PULSE_PROP='pulse.min.frag=" + quantum + " pulse.min.quantum=" + quantum + "' ";
   const std::string command = properties +

@@ -28,6 +28,12 @@ PULSE_LIB_PIPEWIRE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewir
 # longer than the requests it grants. The servers' threads are scheduled as
 # they ship unless PULSE_LIB_TUNED=1 (pulse_lib_tune).
 pulse_start() {
+  pulse_prepare "$@" && pulse_server_start
+}
+
+# pulse_prepare KIND [QUANTUM [REQUEST]]: as pulse_start, with the server not
+# yet started: clients started now find none until pulse_server_start.
+pulse_prepare() {
   PULSE_LIB_KIND=${1:-pulseaudio}
   case $PULSE_LIB_KIND in
     pulseaudio | pipewire | pipewire-native) ;;
@@ -46,7 +52,6 @@ pulse_start() {
   printf 'autospawn = no\n' >"$PULSE_LIB_DIR/client.conf"
   export PULSE_CLIENTCONFIG="$PULSE_LIB_DIR/client.conf"
   export PIPEWIRE_RUNTIME_DIR="$PULSE_LIB_DIR/runtime/pipewire"
-  pulse_server_start
 }
 
 # pulse_server_start: the server of pulse_start, again on the same sockets

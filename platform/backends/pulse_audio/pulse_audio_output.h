@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <thread>
 
 #include "platform/backends/pulse_audio/server_buffer.h"
@@ -32,12 +31,6 @@ namespace zodaruv {
 class PulseAudioOutput final : public AudioOutput {
  public:
   static constexpr int kRate = 48000;
-  // The quantum PipeWire's graph is asked to run at for us: a power of two,
-  // as the graph's quanta are. At our request's 48 frames a busy machine
-  // broke one note in 40 to 100 up.
-  static constexpr int kGraphQuantumFrames = 64;
-  // The same as PipeWire's properties spell it: "frames/rate".
-  static std::string GraphQuantum() { return std::to_string(kGraphQuantumFrames) + "/" + std::to_string(kRate); }
 
   // Connects at once, fails at once without a server and gives up on one
   // that does not answer within half a second; never starts one. `source`

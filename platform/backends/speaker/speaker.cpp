@@ -1,23 +1,39 @@
 #include "platform/backends/speaker/speaker.h"
 
-#include <chrono>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace zodaruv {
 
-Speaker::Speaker(std::vector<OutputKind> outputs) : kinds_(std::move(outputs)) {
+Speaker::Speaker(std::vector<OutputKind> outputs)
+    : kinds_(std::move(outputs)), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   follower_ = std::thread([this] { Follow(); });
 }
 
 Speaker::~Speaker() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
+  stop_.store(true, std::memory_order_release);
+  WakeFollower();
   follower_.join();
   // Closed before the renderer goes.
   output_.reset();
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void Speaker::WakeFollower() {
+  const std::uint64_t one = 1;
+  if (wake_fd_ >= 0) (void)!write(wake_fd_, &one, sizeof one);
+}
+
+void Speaker::WaitForWake(int timeout_ms) {
+  pollfd wake{wake_fd_, POLLIN, 0};
+  if (poll(&wake, 1, timeout_ms) > 0) {
+    std::uint64_t count = 0;
+    (void)!read(wake_fd_, &count, sizeof count);
+  }
 }
 
 void Speaker::Set(std::uint32_t divisor, std::int64_t at_ns) {
@@ -41,40 +57,43 @@ SpeakerStats Speaker::Stats() const {
 }
 
 void Speaker::Follow() {
-  std::unique_lock lock(mutex_);
-  while (!stop_) {
-    if (output_ && !output_->Failed()) {
-      changed_.wait(lock, [this] { return stop_ || lost_; });
-      lost_ = false;
-      continue;
+  while (!stop_.load(std::memory_order_acquire)) {
+    // Only this thread changes output_.
+    std::unique_ptr<AudioOutput> failed;
+    {
+      std::lock_guard lock(mutex_);
+      if (output_ && output_->Failed()) {
+        failed = std::move(output_);
+        ++outputs_lost_;
+      }
     }
-    std::unique_ptr<AudioOutput> failed = std::move(output_);
-    const bool was_playing = failed != nullptr;
-    if (was_playing) ++outputs_lost_;
-    lock.unlock();
-    playing_.store(false, std::memory_order_release);
-    if (was_playing) {
+    if (failed) {
+      playing_.store(false, std::memory_order_release);
       std::fprintf(stderr, "zodaruv: sound lost: %s stopped playing\n", output_name_.c_str());
       failed.reset();
+    } else if (output_) {
+      WaitForWake(-1);
+      continue;
     }
     std::string name;
     std::unique_ptr<AudioOutput> opened = OpenOne(name);
-    lock.lock();
-    if (opened) {
-      output_ = std::move(opened);
-      output_name_ = name;
-      if (++opened_ > 1 || outputs_lost_ > 0) std::fprintf(stderr, "zodaruv: sound back through %s\n", name.c_str());
+    if (!opened) {
+      WaitForWake(kRetryMs);
       continue;
     }
-    changed_.wait_for(lock, std::chrono::nanoseconds(kRetryNs), [this] { return stop_; });
+    std::lock_guard lock(mutex_);
+    output_ = std::move(opened);
+    output_name_ = name;
+    if (++opened_ > 1 || outputs_lost_ > 0) std::fprintf(stderr, "zodaruv: sound back through %s\n", name.c_str());
   }
 }
 
 std::unique_ptr<AudioOutput> Speaker::OpenOne(std::string& name) {
-  for (const OutputKind& kind : kinds_) {
-    Opened opened = kind.open(*this);
+  for (std::size_t i = 0; i < kinds_.size() && i <= best_opened_; ++i) {
+    Opened opened = kinds_[i].open(*this);
     if (opened.output && !opened.output->Failed()) {
-      name = kind.name;
+      name = kinds_[i].name;
+      best_opened_ = std::min(best_opened_, i);
       return std::move(opened.output);
     }
     opened.output.reset();
@@ -110,12 +129,6 @@ Rewritten Speaker::Rewrite(std::int64_t now_ns) {
   return rewritten;
 }
 
-void Speaker::Lost() {
-  {
-    std::lock_guard lock(mutex_);
-    lost_ = true;
-  }
-  changed_.notify_all();
-}
+void Speaker::Lost() { WakeFollower(); }
 
 }  // namespace zodaruv

@@ -2,13 +2,13 @@
 // the steady clock, rendered on the thread of whichever output plays. The
 // outputs are tried in the order given, on a thread of the speaker's own,
 // so that nothing the program does waits on a sound server; when none
-// opens, or the one playing fails, they are tried again about twice a
-// second, so the speaker follows a server that comes late, goes or comes
-// back. Meanwhile notes are silent.
+// opens, or the one playing fails, they are tried again twice a second,
+// so the speaker follows a server that comes late, goes or comes back.
+// Meanwhile notes are silent. A line on standard error tells when the
+// sound is lost and when it is back.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,7 +25,7 @@ namespace zodaruv {
 class Speaker final : AudioSource {
  public:
   // Between attempts while no output plays.
-  static constexpr std::int64_t kRetryNs = 500'000'000;
+  static constexpr int kRetryMs = 500;
 
   // `outputs`: best first. Returns at once.
   explicit Speaker(std::vector<OutputKind> outputs);
@@ -49,7 +49,15 @@ class Speaker final : AudioSource {
   void Lost() override;
 
   void Follow();
+  // Until Lost or the destructor wakes it, or `timeout_ms` pass (-1: no
+  // limit). A relative wait: a clock that jumps cannot stretch it.
+  void WaitForWake(int timeout_ms);
+  void WakeFollower();
   // The first output that opens, walking the list; null if none does.
+  // Once one has opened, none after it is tried again: the desktop has
+  // shown what it offers, and an output further down would reach the same
+  // server by another road (SDL through ALSA's plugin for it) or take the
+  // device from it.
   std::unique_ptr<AudioOutput> OpenOne(std::string& name);
 
   const std::vector<OutputKind> kinds_;
@@ -61,13 +69,13 @@ class Speaker final : AudioSource {
   std::atomic<bool> playing_{false};
   std::atomic<int> late_{0};
 
+  std::atomic<bool> stop_{false};
+  int wake_fd_ = -1;  // an eventfd
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stop_ = false;
-  bool lost_ = false;
   std::unique_ptr<AudioOutput> output_;
   std::string output_name_;
   int opened_ = 0;
+  std::size_t best_opened_ = static_cast<std::size_t>(-1);  // follower only
   int outputs_lost_ = 0;
   std::thread follower_;
 };

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The speaker follows the sound server: one that comes up during the
+# calibration, or goes, comes back, stops and goes on while the piano plays.
+# The first note a second after the server is ready sounds whole; notes in
+# a gap are silent while their box still blinks. The program runs in an
+# 80x25 tmux pane with its window on a private Xvfb; its calibration runs
+# ten times fast (libfaketime), the piano on the real clock. Its speaker
+# plays into the null sink of a server of the test's own, recorded.
+# Usage: sound_follow_e2e.sh ZODARUV AUDIO_ANALYSE GRAB_WHEN SERVER SCENARIO
+#   SERVER    pulseaudio, pipewire (with its PulseAudio service) or
+#             pipewire-native (without)
+#   SCENARIO  late1, late50: no server at the start; it starts 1 s or 50 s
+#             into the calibration (program time)
+#             mid_piano: the server restarted, killed and started again,
+#             stopped (SIGSTOP) and let go on, between notes of the piano
+# SOUND_FOLLOW_SPEED=1 runs the calibration on the real clock too.
+set -uo pipefail
+here=$(dirname "$(realpath "$0")")
+source "$here/../support/check_lib.sh"
+zodaruv=$(realpath "$1")
+analyse=$(realpath "$2")
+grab_when=$(realpath "$3")
+server=$4 scenario=$5
+check_name="sound_follow_e2e $server $scenario"
+source "$here/../support/tmux_lib.sh"
+source "$here/../support/x11_lib.sh"
+source "$here/../support/pulse_lib.sh"
+work=$(mktemp -d)
+
+# Key, pitch and where its box is, in the window.
+declare -A hz=([q]=150 [w]=160 [e]=170 [r]=180) box_x=([q]=30 [w]=75 [e]=120 [r]=169)
+
+cat >"$work/run.sh" <<RUN
+cd "$work" || exit 1
+while [ ! -f go ]; do sleep 0.02; done; . ./go
+date +%s.%N > start
+bash -c 'echo \$\$ > program.pid; exec "\$@"' program env -u SDL_AUDIODRIVER LD_PRELOAD="$faketime_lib" \
+  FAKETIME_TIMESTAMP_FILE="$work/faketime" FAKETIME_NO_CACHE=1 "$zodaruv" > out.txt 2> err.txt
+echo \$? > rc
+exec sleep 600
+RUN
+tmux_start 80 25 "bash '$work/run.sh'"
+x11_start 800x600 || exit 1
+stop_program() {
+  pulse_server_signal CONT 2>/dev/null
+  [ -s "$work/program.pid" ] && kill -KILL "$(cat "$work/program.pid")" 2>/dev/null
+  remove_work
+}
+pulse_prepare "$server"
+exit_trap_first stop_program
+[ "$scenario" = mid_piano ] && { pulse_server_start || give_up; }
+
+speed=${SOUND_FOLLOW_SPEED:-10}
+echo "+0 x$speed" >"$work/faketime"
+# The pane's shell was started before the server's settings were made.
+export -p | grep -E ' (DISPLAY|PULSE_[A-Z_]*|PIPEWIRE_[A-Z_]*)=' >"$work/go.part" && mv "$work/go.part" "$work/go"
+wait_for_file "$work/start" 10 || give_up
+case $scenario in
+  late1 | late50)
+    at=$(awk -v s="$([ "$scenario" = late1 ] && echo 1 || echo 50)" -v speed="$speed" 'BEGIN { print s / speed }')
+    sleep "$(awk -v s="$(cat "$work/start")" -v n="$(date +%s.%N)" -v at="$at" \
+      'BEGIN { d = s + at - n; printf "%.3f", d > 0 ? d : 0 }')"
+    pulse_server_start || give_up
+    ;;
+esac
+
+tmux_wait_for "Press any key to continue..." 150 || give_up
+# The real clock from here on, the program's running on from where it is:
+# a few milliseconds ahead, never behind.
+awk -v s="$(cat "$work/start")" -v n="$(date +%s.%N)" -v speed="$speed" \
+  'BEGIN { printf "+%.3f x1\n", (speed - 1) * (n - s) + 0.05 }' >"$work/faketime"
+tmux_keys x
+window=$(x11_wait_window Zodaruv 20) || give_up
+read -r wx wy _ _ < <(x11_geometry "$window")
+sleep 0.5
+
+# play KEY: its note, and its box seen black while it sounds.
+play() {
+  "$grab_when" $((wx + box_x[$1] + 10)) $((wy + 207)) 000000 "$work/box.ppm" 3 &
+  local grabber=$!
+  sleep 0.1
+  xdotool key "$1"
+  wait "$grabber" || fail "$2: $1's box never turned black"
+  sleep 0.5
+}
+
+# heard WHAT KEY...: the keys' notes, played one after another, are all in
+# the recording, whole.
+heard() {
+  local what=$1 key
+  shift
+  pulse_record "$work/$what.raw" || give_up
+  local -a pitches=()
+  for key in "$@"; do
+    play "$key" "$what"
+    pitches+=("${hz[$key]}")
+  done
+  pulse_stop_recording
+  echo "$what:"
+  local before=$failures
+  expect_notes "$analyse" "$work/$what.raw" 190 215 "${pitches[@]}"
+  [ "$failures" = "$before" ] || fail "$what: the notes did not sound whole"
+}
+
+# back_in_a_second: the server started again; a second after it is ready.
+back_in_a_second() {
+  pulse_server_start || give_up
+  sleep 1
+}
+
+lines() { grep -c "^zodaruv: sound $1" "$work/err.txt"; }
+case $scenario in
+  late1 | late50)
+    heard "server started during the calibration" q w e
+    expected_lost=0
+    ;;
+  mid_piano)
+    heard "server there from the start" q
+    pulse_server_stop KILL
+    back_in_a_second
+    heard "server restarted" w e
+    pulse_server_stop KILL
+    sleep 0.5
+    play r "no server"
+    back_in_a_second
+    heard "server started again" q
+    pulse_server_signal STOP
+    play w "server stopped"
+    sleep 0.5
+    pulse_server_signal CONT
+    sleep 1
+    heard "server going on" e r
+    expected_lost=2
+    ;;
+  *) echo "no such scenario: $scenario" >&2; exit 2 ;;
+esac
+
+xdotool key Escape
+wait_for_file "$work/rc" 20 || give_up
+expect_eq "exit code" "$(cat "$work/rc")" 0
+[ ! -s "$work/out.txt" ] || fail "standard output: $(head -c 200 "$work/out.txt")"
+cat "$work/err.txt"
+# One line when the sound went and one when it came back, each time.
+expect_eq "lines saying the sound was lost" "$(lines lost)" "$expected_lost"
+expect_eq "lines saying the sound was back" "$(lines back)" "$expected_lost"
+finish
