@@ -3,12 +3,12 @@
 # also what its tests and benchmarks use.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config libsdl2-dev libpulse-dev libdbus-1-dev libpipewire-0.3-dev
+  build-essential cmake ninja-build pkg-config libsdl2-dev libpulse-dev libpng-dev libdbus-1-dev libpipewire-0.3-dev
   hershey-fonts-data console-setup-linux console-data zlib1g-dev
 )
 test_packages=(
   libgtest-dev libx11-dev libxtst-dev clang clang-format libclang-rt-14-dev
-  xvfb xdotool tmux libfaketime imagemagick gdb graphviz
+  xvfb xdotool tmux libfaketime imagemagick xdg-user-dirs gdb graphviz
   xterm rxvt-unicode xfonts-base fonts-dejavu-core
   file lintian desktop-file-utils appstream appstream-util man-db
   pulseaudio pulseaudio-utils pipewire pipewire-pulse pipewire-bin wireplumber rtkit polkitd dbus-daemon gnuplot-nox

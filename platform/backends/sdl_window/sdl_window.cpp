@@ -12,8 +12,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,6 +25,8 @@
 #include "platform/backends/sdl_window/frame_painter.h"
 #include "platform/backends/sdl_window/frame_scaling.h"
 #include "platform/backends/sdl_window/held_keys.h"
+#include "platform/backends/sdl_window/pictures_folder.h"
+#include "platform/backends/sdl_window/screenshot.h"
 #include "platform/backends/sdl_window/wayland_seat.h"
 #include "platform/backends/sdl_window/window_commands.h"
 #include "platform/backends/sdl_window/window_icon.h"
@@ -417,7 +421,20 @@ struct SdlWindow::State {
         full_redraw_ = true;
         break;
       }
-      case WindowCommand::kScreenshot: break;
+      case WindowCommand::kScreenshot: {
+        // The picture as it stands now, blinks and all.
+        const auto now = std::chrono::steady_clock::now();
+        const std::time_t clock = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&clock, &local);
+        const SavedScreenshot saved =
+            SaveScreenshot(PicturesFolder(), picture_->DotsAt(now), picture_->Width(), picture_->Height(), local);
+        if (saved.path.empty())
+          std::fprintf(stderr, "zodaruv: the screenshot could not be saved: %s\n", saved.error.c_str());
+        else
+          std::fprintf(stderr, "zodaruv: screenshot saved as %s\n", saved.path.c_str());
+        break;
+      }
       case WindowCommand::kNone: break;
     }
   }
