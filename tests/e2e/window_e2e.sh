@@ -14,7 +14,7 @@ work=$(mktemp -d)
 
 x11_start 1280x1024 || exit 1
 # The probe is ours to end; the EXIT trap then stops Xvfb.
-trap 'kill "$probe_pid" 2>/dev/null; rm -rf "$work"; x11_cleanup' EXIT
+trap 'kill "$probe_pid" 2>/dev/null; [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"; x11_cleanup' EXIT
 "$probe" >"$work/out" 2>"$work/err" </dev/null &
 probe_pid=$!
 
@@ -84,7 +84,20 @@ expect_keys "semicolon comma bracketright shift+equal" 59 44 93 43
 expect_keys "Escape Return BackSpace Tab" 27 13 8 9
 expect_keys "ctrl+a ctrl+z" 1 26
 expect_keys "F1 shift+F1 ctrl+F1 alt+F1 F10" 0 59 0 84 0 94 0 104 0 68
-expect_keys "F11 F12 shift+F11 ctrl+F12 alt+F12" 0 133 0 134 0 135 0 138 0 140
+expect_keys "F12 ctrl+F12 alt+F12" 0 134 0 138 0 140
+# F11 is the window's own (fullscreen, and back): the program gets nothing.
+expect_keys "F11 shift+F11 F12" 0 134
+# Back at its size, wherever it was put: the picture is found anew.
+before_fullscreen="$ww $wh"
+previous=""
+for _ in $(seq 50); do
+  sleep 0.1
+  now=$(x11_geometry "$window")
+  [ "$now" = "$previous" ] && break
+  previous=$now
+done
+read -r wx wy ww wh <<<"$now"
+[ "$ww $wh" = "$before_fullscreen" ] || fail "after fullscreen and back the window is ${ww}x${wh}, not $before_fullscreen"
 expect_keys "Home Up Prior Left Right End Down Next Insert Delete" \
   0 71 0 72 0 73 0 75 0 77 0 79 0 80 0 81 0 82 0 83
 expect_keys "ctrl+Left ctrl+Home alt+Up ctrl+Delete" 0 115 0 119 0 152 0 147

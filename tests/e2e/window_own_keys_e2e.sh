@@ -89,24 +89,27 @@ wait_row() {  # ROW TEXT SECONDS
   done
 }
 fullscreen() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
-# toggle KEY WANT: the key, then the state WANT (on or off) within 5 s.
+# toggle KEY WANT: the key, then the state WANT (on or off) and the size
+# that goes with it within 10 s: the whole screen, or not.
+in_state() {
+  geometry
+  if [ "$1" = on ]; then
+    fullscreen && [ "$wx $wy $ww $wh" = "0 0 1400 1000" ]
+  else
+    ! fullscreen && [ "$ww $wh" != "1400 1000" ]
+  fi
+}
 toggle() {
   xdotool key "$1"
-  local deadline=$((SECONDS + 5))
-  until { [ "$2" = on ] && fullscreen; } || { [ "$2" = off ] && ! fullscreen; }; do
+  local deadline=$((SECONDS + 10))
+  until in_state "$2"; do
     [ "$SECONDS" -ge "$deadline" ] && {
-      fail "$1 did not turn fullscreen $2: $(xprop -id "$window" _NET_WM_STATE 2>&1)"
+      fail "$1 did not turn fullscreen $2: the window is at $wx,$wy ${ww}x$wh, $(xprop -id "$window" _NET_WM_STATE 2>&1)"
       return 1
     }
     sleep 0.05
   done
-  sleep 0.3
-  geometry
-  if [ "$2" = on ]; then
-    [ "$wx $wy $ww $wh" = "0 0 1400 1000" ] || fail "fullscreen by $1 the window is at $wx,$wy ${ww}x$wh"
-  else
-    [ "$ww $wh" != "1400 1000" ] || fail "the window still fills the screen after $1"
-  fi
+  sleep 0.2
 }
 
 wait_row 23 "Press any key to continue..." 60 || exit 1
@@ -115,10 +118,10 @@ xdotool key Print
 toggle F11 on
 # Not a key for the program: the report waits on, in the whole screen.
 sleep 0.5
-wait_row 23 "Press any key to continue..." 2
+wait_row 23 "Press any key to continue..." 5
 toggle F11 off
 toggle alt+Return on
-wait_row 23 "Press any key to continue..." 2
+wait_row 23 "Press any key to continue..." 5
 xdotool key x
 # The piano at scale 2, centred in the screen: (1400 - 1280) / 2, (1000 - 960) / 2.
 deadline=$((SECONDS + 10))

@@ -417,7 +417,11 @@ struct SdlWindow::State {
         // The desktop's own size, so the frame takes the largest whole
         // scale that fits it, black around.
         const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (!full) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // With no window manager SDL misses the size it comes back to, and
+        // would go on painting a surface of the screen's size: it is told.
+        if (full && windowed_w_ > 0) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
         full_redraw_ = true;
         break;
       }
@@ -459,6 +463,8 @@ struct SdlWindow::State {
   bool full_redraw_ = true;
   bool exposed_ = false;
   bool no_surface_ = false;
+  // The window's size before it took the whole screen.
+  int windowed_w_ = 0, windowed_h_ = 0;
   bool swallow_text_ = false;
   HeldKeys held_;
   bool stale_press_ = false;
