@@ -167,7 +167,7 @@ program_paths=(floor:root floor-pipewire-none:root
   pipewire-native:root pipewire-native:user-rtkit pipewire-native:user
   sdl:root floor-pipewire-64:root floor-pipewire-128:root floor-pipewire-256:root)
 program_runs() {
-  local path server who name
+  local path server who name runs=()
   mkdir -p "$work/runs"
   echo "## The built program through every server (keys by XTEST into its window; servers as they ship)"
   for path in "${program_paths[@]}"; do
@@ -176,9 +176,10 @@ program_runs() {
     BENCH_TURN_LOCK=$work/runs/turn.lock part "$name" -- "$root/bench/program/binary_run.sh" "$build" "$server" \
       "$who" "${BENCH_NOTES:-100}" "${BENCH_LOADED_NOTES:-1000}" "$work/runs/$server-$who" \
       >"$work/runs/$server-$who.out" &
+    runs+=($!)
     sleep 1
   done
-  wait
+  wait "${runs[@]}"
   for path in "${program_paths[@]}"; do
     echo "### ${path%%:*} as ${path#*:}"
     cat "$work/runs/${path%%:*}-${path#*:}.out"
@@ -340,7 +341,7 @@ echo "Load average before each run's measuring is in its own lines above; $(bin 
 echo
 printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "path" "who" "key to first sample at the sink, median (deviation), ms" \
   "the same, every core loaded" "notes cut / of the wrong length, every core loaded (of)" \
-  "first note after a rest, median / max, ms" "idle CPU, % of a core" "the process's threads (rtprio, class)"
+  "first note after a rest, median / max, ms" "idle CPU, % of a core" "its threads: class and real-time priority"
 printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' --- --- --- --- --- --- --- ---
 for path in "${program_paths[@]}"; do
   server=${path%%:*} who=${path#*:}
