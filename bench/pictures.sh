@@ -16,17 +16,24 @@ if [ -s "$data/program.notes" ] && [ -s "$data/naive.latencies" ]; then
   latencies "$data/program.notes" >"$data/program.latencies"
   [ -s "$data/floor.notes" ] && latencies "$data/floor.notes" >"$data/floor.latencies"
   gnuplot <<PLOT
-$svg
+set terminal svg size 720,520 dynamic font 'DejaVu Sans,12' background '#ffffff'
 set output '$out/key_to_sound.svg'
-set title 'Key (XTEST) to the first sample at the sink, one point a note'
-set xlabel 'milliseconds'
+set multiplot layout 2,1 title 'Key (XTEST) to the first sample at the sink, one point a note'
 set yrange [0:4]
 set ytics ('floor client' 1, 'zodaruv' 2, 'naive buffer' 3)
 set grid xtics
 set key off
+set title 'all of them'
 plot '$data/floor.latencies' using 1:(1 + (rand(0) - 0.5) * 0.5) with points pt 7 ps 0.3 lc rgb '#888888', \
      '$data/program.latencies' using 1:(2 + (rand(0) - 0.5) * 0.5) with points pt 7 ps 0.3 lc rgb '#0060c0', \
      '$data/naive.latencies' using 1:(3 + (rand(0) - 0.5) * 0.5) with points pt 7 ps 0.3 lc rgb '#c03000'
+set title 'the first 12 ms'
+set xlabel 'milliseconds'
+set xrange [-3:12]
+set yrange [0:3]
+set ytics ('floor client' 1, 'zodaruv' 2)
+replot
+unset multiplot
 PLOT
 fi
 if [ -s "$data/spectrum.txt" ]; then
