@@ -30,7 +30,8 @@ pulse_start pulseaudio || give_up
 chmod -R a+rwX "$PULSE_LIB_DIR"
 
 # classes BUS: the scheduling classes of the program's threads once its
-# countdown is up, run as the user with the system bus at BUS.
+# stream is at the server, run as the user with the system bus at BUS;
+# nothing, with the reason on standard error, if it never got there.
 classes() {
   local bus=$1 pid="" i
   : >"$work/.pid" && chmod 666 "$work/.pid"
@@ -40,18 +41,29 @@ classes() {
       sh -c 'echo $$ >"$0.pid"; exec "$1"' "$work/" "$zodaruv"
     echo
   } >"$work/run.sh"
-  tmux_keys "clear; bash '$work/run.sh'" Enter
-  tmux_wait_for "please  wait...10" 20 >&2 || return 1
+  tmux_keys "bash '$work/run.sh'" Enter
+  if ! wait_for_file "$work/.pid" 60 >&2; then
+    echo "the program did not start; the pane shows:" >&2
+    tmux_capture >&2
+    return 0
+  fi
   pid=$(cat "$work/.pid")
-  # The speaker's thread starts beside the countdown; a grant comes within
-  # the client's patience.
-  for i in $(seq 50); do
-    ps -L -o cls= -p "$pid" | grep -q RR && break
+  # The output asks for real time first, then opens its stream: once the
+  # stream is at the server the answer is in, whatever it was.
+  for i in $(seq 600); do
+    pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "zodaruv"' && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the program ended early; the pane shows:" >&2
+      tmux_capture >&2
+      return 0
+    fi
     sleep 0.1
   done
+  [ "$i" -lt 600 ] || echo "the program's stream never reached the server" >&2
   ps -L -o cls= -p "$pid" | awk '{ print $1 }' | sort -u | paste -sd' ' -
   kill "$pid"
-  for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  for i in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  tmux_keys "clear" Enter
 }
 
 rtkit_start "$user" || give_up
