@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -242,7 +243,12 @@ class MeasuredSource final : public AudioSource {
     fill_ns_ += done - begin;
     ++fills_;
     late_ += report.late;
-    if (report.changes > 0) latencies_ms_.push_back((done - report.first_stamp_ns) / 1e6);
+    // The changes come 50 ms apart, so the one taken is the last pushed.
+    if (report.changes > 0) latencies_ms_.push_back((done - last_pushed_ns_.load()) / 1e6);
+  }
+  void Push(ToneChange change) {
+    last_pushed_ns_.store(change.at_ns);
+    queue_.Push(change);
   }
 
   std::mutex mutex_;
@@ -255,6 +261,7 @@ class MeasuredSource final : public AudioSource {
 
  private:
   ToneQueue& queue_;
+  std::atomic<std::int64_t> last_pushed_ns_{0};
 };
 
 double ProcessCpuSeconds() {
@@ -311,9 +318,9 @@ void RealDevice() {
   const auto notes_begin = std::chrono::steady_clock::now();
   for (int k = 0; k < 50; ++k) {
     const auto start = std::chrono::steady_clock::now();
-    queue.Push({HostClockNs(), kTimerClockHz / KeyMap[k % KeyMap.size()].Frequency});
+    source.Push({HostClockNs(), kTimerClockHz / KeyMap[k % KeyMap.size()].Frequency});
     std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
-    queue.Push({HostClockNs(), 0});
+    source.Push({HostClockNs(), 0});
     std::this_thread::sleep_until(start + std::chrono::milliseconds(150));
   }
   const double notes_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - notes_begin).count();

@@ -43,6 +43,7 @@ Opened PulseAudioOutput::Connect(AudioSource& source) {
 void PulseAudioOutput::AddStats(SpeakerStats& stats) const {
   stats.server_ran_empty = underflows_.load(std::memory_order_relaxed);
   stats.server_buffer_frames = buffer_frames_.load(std::memory_order_relaxed);
+  stats.changes_late += late_.load(std::memory_order_relaxed);
 }
 
 void PulseAudioOutput::Fail() {
@@ -124,7 +125,11 @@ bool PulseAudioOutput::OpenStream() {
   buffer_.emplace(smallest, std::max(smallest, kLargestBufferFrames), smallest);
   steady_request_ = SteadyRequest(frames_per_request_);
   corked_ = true;
-  source_.Start(kRate, frames_per_request_);
+  source_.Start(kRate, frames_per_request_, [this](int rate, int frames, ToneQueue& queue) {
+    auto made = std::make_unique<ServerQueueRenderer>(rate, frames, queue);
+    renderer_ = made.get();
+    return made;
+  });
   Granted(granted_frames);
   started_ = true;
   // What the server asked for while the stream was being set up.
@@ -200,11 +205,14 @@ void PulseAudioOutput::Resized(pa_stream* stream, int success, void* self) {
 
 void PulseAudioOutput::Granted(int frames) {
   buffer_frames_.store(frames, std::memory_order_relaxed);
-  source_.QueueAtServer(frames);
+  if (renderer_) renderer_->QueueAtServer(frames);
 }
 
 void PulseAudioOutput::WriteOver(std::int64_t now_ns) {
-  const Rewritten rewritten = source_.Rewrite(now_ns);
+  if (!renderer_) return;
+  RenderReport report;
+  const Rewritten rewritten = renderer_->Rewrite(now_ns, report);
+  late_.fetch_add(report.late, std::memory_order_relaxed);
   if (rewritten.frames <= 0) return;
   // Every sample of the stream came from the source in order, so its
   // positions are the stream's own. Absolute, because the server then asks

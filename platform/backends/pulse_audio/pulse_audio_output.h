@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/backends/pulse_audio/server_buffer.h"
+#include "platform/backends/pulse_audio/server_queue_renderer.h"
 #include "platform/backends/pulse_audio/steady_request.h"
 #include "platform/backends/speaker/audio_output.h"
 
@@ -61,6 +62,7 @@ class PulseAudioOutput final : public AudioOutput {
   void WriteOver(std::int64_t now_ns);
 
   AudioSource& source_;
+  ServerQueueRenderer* renderer_ = nullptr;  // the source's, made for this stream
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
@@ -74,6 +76,7 @@ class PulseAudioOutput final : public AudioOutput {
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
   std::atomic<int> underflows_{0};
+  std::atomic<int> late_{0};  // changes written over after their place
   std::atomic<int> buffer_frames_{0};
   std::thread thread_;
 };

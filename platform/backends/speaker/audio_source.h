@@ -2,10 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "platform/tone/tone_renderer.h"
 
 namespace zodaruv {
+
+// A renderer of an output's own, fed from the source's queue.
+using RendererMaker =
+    std::function<std::unique_ptr<ToneRenderer>(int sample_rate, int device_frames, ToneQueue& queue)>;
 
 class AudioSource {
  public:
@@ -13,6 +19,11 @@ class AudioSource {
   // The output is open in this format; once, before the first Fill.
   // `device_frames`: the most it asks for at once, in the usual run.
   virtual void Start(int sample_rate, int device_frames) = 0;
+  // The same, rendering through the renderer `make` makes, for an output
+  // that does more with the stream than take it in order.
+  virtual void Start(int sample_rate, int device_frames, const RendererMaker& /*make*/) {
+    Start(sample_rate, device_frames);
+  }
   // On the output's thread: the next `frames` samples, asked for at host
   // time `now_ns` (steady clock).
   virtual void Fill(float* out, int frames, std::int64_t now_ns) = 0;
@@ -24,13 +35,6 @@ class AudioSource {
   // other than Start said (a server whose period is longer than the request
   // it granted, or back to it after a larger buffer).
   virtual void CoverDeviceFrames(int /*device_frames*/) {}
-  // An output whose samples wait at a server that lets them be written over
-  // until it reads them, `queued_frames` behind what has been written once
-  // it has what it asked for. 0: no longer.
-  virtual void QueueAtServer(int /*queued_frames*/) {}
-  // On the output's thread, at any time between Fills: what of the samples
-  // written is to be written over, for the changes that have come since.
-  virtual Rewritten Rewrite(std::int64_t /*now_ns*/) { return {}; }
   // From any thread of the output's: it has failed and will play no more.
   virtual void Lost() {}
 };

@@ -104,9 +104,14 @@ std::unique_ptr<AudioOutput> Speaker::OpenOne(std::string& name) {
 }
 
 void Speaker::Start(int sample_rate, int device_frames) {
+  Start(sample_rate, device_frames,
+        [](int rate, int frames, ToneQueue& queue) { return std::make_unique<ToneRenderer>(rate, frames, queue); });
+}
+
+void Speaker::Start(int sample_rate, int device_frames, const RendererMaker& make) {
   // What was queued for an output that failed is long past.
   while (queue_.Peek()) queue_.Pop();
-  renderer_ = std::make_unique<ToneRenderer>(sample_rate, device_frames, queue_);
+  renderer_ = make(sample_rate, device_frames, queue_);
   playing_.store(true, std::memory_order_release);
 }
 
@@ -119,15 +124,6 @@ bool Speaker::Idle() const { return renderer_->Idle(); }
 void Speaker::Resume(std::int64_t now_ns) { renderer_->Resume(now_ns); }
 
 void Speaker::CoverDeviceFrames(int device_frames) { renderer_->CoverDeviceFrames(device_frames); }
-
-void Speaker::QueueAtServer(int queued_frames) { renderer_->QueueAtServer(queued_frames); }
-
-Rewritten Speaker::Rewrite(std::int64_t now_ns) {
-  RenderReport report;
-  const Rewritten rewritten = renderer_->Rewrite(now_ns, report);
-  late_.fetch_add(report.late, std::memory_order_relaxed);
-  return rewritten;
-}
 
 void Speaker::Lost() { WakeFollower(); }
 

@@ -40,12 +40,11 @@ class Speaker final : AudioSource {
 
  private:
   void Start(int sample_rate, int device_frames) override;
+  void Start(int sample_rate, int device_frames, const RendererMaker& make) override;
   void Fill(float* out, int frames, std::int64_t now_ns) override;
   bool Idle() const override;
   void Resume(std::int64_t now_ns) override;
   void CoverDeviceFrames(int device_frames) override;
-  void QueueAtServer(int queued_frames) override;
-  Rewritten Rewrite(std::int64_t now_ns) override;
   void Lost() override;
 
   void Follow();

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/pulse_audio/server_queue_renderer.h"
 #include "platform/speaker.h"
-#include "platform/tone/tone_renderer.h"
 #include "tests/support/tone_analysis.h"
 
 namespace zodaruv {
@@ -44,7 +44,7 @@ struct Note {
 // is what is heard, stamped with the host time it was read at.
 class Server {
  public:
-  Server(const ServerRun& run, ToneRenderer& renderer, std::int64_t t0)
+  Server(const ServerRun& run, ServerQueueRenderer& renderer, std::int64_t t0)
       : run_(run), renderer_(renderer), next_read_ns_(t0), random_(run.request) {
     Reply(t0, run.queued);
   }
@@ -129,7 +129,7 @@ class Server {
   }
 
   ServerRun run_;
-  ToneRenderer& renderer_;
+  ServerQueueRenderer& renderer_;
   std::vector<float> stream_;
   std::size_t read_ = 0, head_ = 0;
   std::int64_t next_read_ns_;
@@ -172,7 +172,7 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
   const std::int64_t end_ns = notes.back().off_ns + 100'000'000;
 
   ToneQueue queue;
-  ToneRenderer renderer(kRate, run.request, queue);
+  ServerQueueRenderer renderer(kRate, run.request, queue);
   renderer.QueueAtServer(run.queued);
   Server server(run, renderer, t0);
   std::size_t next = 0;
