@@ -361,7 +361,7 @@ for path in "${program_paths[@]}"; do
     user-rtkit) whom="normal user, rtkit" ;;
   esac
   printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$label" "$whom" "$(cell "$n" quiet)" "$(cell "$n" load)" \
-    "$(bin "$n" load_notes_cut) / $(bin "$n" load_notes_wrong_length) ($(bin "$n" load_notes); worst $(bin "$n" load_note_length_worst_error_samples) samples)" \
+    "$(bin "$n" load_notes_cut) / $(bin "$n" load_notes_wrong_length) ($(bin "$n" load_notes); worst $(bin "$n" load_note_length_worst_error_samples) samples off a wait of $(bin "$n" load_note_ms_judged) ms)" \
     "$(bin "$n" rested_key_to_sound_median_ms) / $(bin "$n" rested_key_to_sound_max_ms)" \
     "$(bin "$n" idle_cpu_percent)" "$(bin "$n" scheduling)"
 done

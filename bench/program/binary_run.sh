@@ -82,9 +82,11 @@ case $server in
     tmux_keys "exec bash '$work/run.sh'" Enter
     tmux_wait_for "koef" 200 || exit 1
     coef=$(tmux_capture | sed -n "s/.*koef\. on your PC = *\([0-9.]*\).*/\1/p")
-    note_ms=$(awk -v c="$coef" 'BEGIN { printf "%d", c * 1000 / 5 }')
+    # The report rounds the coefficient to three decimals: the wait it
+    # stands for is one of the waits of the coefficients that round so.
+    note_ms=$(awk -v c="$coef" 'BEGIN { a = int((c - 0.0005) * 200); b = int((c + 0.0005) * 200)
+      print (a == b ? a : a "," b) }')
     echo "figure coefficient $coef"
-    echo "figure note_ms $note_ms"
     name=Zodaruv
     ;;
 esac

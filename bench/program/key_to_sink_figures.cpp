@@ -6,7 +6,8 @@
 //   key_to_sink_figures WINDOW NOTES PERIOD_MS NOTE_MS [NOTES_FILE]
 //
 // WINDOW: the X window id to type into (focus is put there). NOTE_MS: how
-// long each note should last (the program's wait). A note is cut when the
+// long each note should last (the program's wait), or the waits a printed
+// coefficient allows, "199,200": the one nearest the notes' median length. A note is cut when the
 // sound stops inside it (the graph or the stream ran empty), of the wrong
 // length when it lasts more than a sample more or less than NOTE_MS. Each
 // note's figures go to NOTES_FILE too, one line each: latency in ms, length
@@ -67,7 +68,16 @@ int Run(int argc, char** argv) {
   const Window window = std::strtoul(argv[1], nullptr, 0);
   const int notes = std::atoi(argv[2]);
   const std::chrono::milliseconds period(std::atoi(argv[3]));
-  const double note_ms = std::atof(argv[4]);
+  // NOTE_MS may name the waits a printed coefficient allows ("199,200"):
+  // the one nearest the notes' median length is the wait judged against.
+  std::vector<double> candidates;
+  for (const char* c = argv[4]; *c;) {
+    char* next = nullptr;
+    candidates.push_back(std::strtod(c, &next));
+    if (next == c) return 2;
+    c = *next == ',' ? next + 1 : next;
+  }
+  const double note_ms = candidates.back();
   MonitorRecorder recorder;
   if (!recorder.WaitStarted(10)) {
     std::fprintf(stderr, "the sink's monitor gave no samples\n");
@@ -84,19 +94,21 @@ int Run(int argc, char** argv) {
   const int quiet = std::max(48, static_cast<int>((period.count() - note_ms) * kMonitorRate / 4000));
   const std::vector<double> starts = NoteStarts(recorder.samples, quiet);
   const std::vector<ToneSegment> tones = FindTones(recorder.samples, kMonitorRate);
-  std::FILE* out = argc == 6 ? std::fopen(argv[5], "w") : nullptr;
-  std::vector<double> latencies;
+  struct Note {
+    bool sounded = false, cut = false;
+    double latency = 0, length = 0;
+  };
+  std::vector<Note> found(static_cast<std::size_t>(notes));
+  std::vector<double> latencies, lengths;
   int missing = 0, cut = 0, wrong = 0;
-  double worst = 0;
-  const double wanted = note_ms * kMonitorRate / 1000;
   std::size_t s = 0, t = 0;
   for (int i = 0; i < notes; ++i) {
+    Note& note = found[static_cast<std::size_t>(i)];
     const double from = static_cast<double>(sent[static_cast<std::size_t>(i)]) - 5e6;
     const double until = from + static_cast<double>(period.count()) * 1e6;
     while (s < starts.size() && recorder.TimeNs(starts[s]) < from) ++s;
     if (s == starts.size() || recorder.TimeNs(starts[s]) >= until) {
       ++missing;
-      if (out) std::fprintf(out, "- - 1\n");
       continue;
     }
     const double start = starts[s];
@@ -121,18 +133,38 @@ int Run(int argc, char** argv) {
                     static_cast<std::size_t>(last - first), raw);
         std::fclose(raw);
       }
-    const double latency = (recorder.TimeNs(start) - static_cast<double>(sent[static_cast<std::size_t>(i)])) / 1e6;
-    latencies.push_back(latency);
-    const double error = (last - first) - wanted;
-    const bool is_cut = pieces == 0 || gap;
-    cut += is_cut;
-    if (!is_cut && std::abs(error) > 1) ++wrong;
-    if (!is_cut) worst = std::max(worst, std::abs(error));
-    if (out) std::fprintf(out, "%.3f %.2f %d\n", latency, error, is_cut ? 1 : 0);
+    note.sounded = true;
+    note.latency = (recorder.TimeNs(start) - static_cast<double>(sent[static_cast<std::size_t>(i)])) / 1e6;
+    note.length = last - first;
+    note.cut = pieces == 0 || gap;
+    latencies.push_back(note.latency);
+    if (!note.cut) lengths.push_back(note.length);
+    cut += note.cut;
     ++s;
+  }
+  std::sort(lengths.begin(), lengths.end());
+  double judged = note_ms;
+  if (!lengths.empty()) {
+    const double median_ms = lengths[lengths.size() / 2] * 1000 / kMonitorRate;
+    for (double c : candidates)
+      if (std::abs(c - median_ms) < std::abs(judged - median_ms)) judged = c;
+  }
+  const double wanted = judged * kMonitorRate / 1000;
+  double worst = 0;
+  std::FILE* out = argc == 6 ? std::fopen(argv[5], "w") : nullptr;
+  for (const Note& note : found) {
+    if (!note.sounded) {
+      if (out) std::fprintf(out, "- - 1\n");
+      continue;
+    }
+    const double error = note.length - wanted;
+    if (!note.cut && std::abs(error) > 1) ++wrong;
+    if (!note.cut) worst = std::max(worst, std::abs(error));
+    if (out) std::fprintf(out, "%.3f %.2f %d\n", note.latency, error, note.cut ? 1 : 0);
   }
   if (out) std::fclose(out);
   std::printf("notes %d\n", notes);
+  std::printf("note_ms_judged %.0f\n", judged);
   PrintLatencies("key_to_sound", latencies);
   std::printf("notes_missing %d\n", missing);
   std::printf("notes_cut %d\n", cut + missing);
