@@ -72,33 +72,71 @@ console.log(
   `idle CPU while the piano waits for a key: tab (renderer) ${(idle * 100).toFixed(2)} % of a core, all of Chromium ${(idleAll * 100).toFixed(2)} %`,
 );
 
-await startRecording(page);
-await sleep(300);
-const keysAt = [];
-const boxes = [];
-for (let i = 0; i < kNotes; ++i) {
-  const before = await page.evaluate(() => ({ keys: window.__marks.keys.length, draws: window.__marks.draws.length }));
-  await page.keyboard.press("q");
-  await sleep(400);
-  const m = await page.evaluate((b) => ({ key: window.__marks.keys[b.keys], draw: window.__marks.draws[b.draws] }), before);
-  keysAt.push(m.key);
-  boxes.push(m.draw - m.key);
+// Notes `gap` ms apart: key to the box drawn, to the first edge rendered
+// (the worklet's frames on the page's clock, through the tie the page
+// keeps), and to the first edge at the output as getOutputTimestamp says.
+async function series(n, gap) {
+  await startRecording(page);
+  await sleep(300);
+  const keysAt = [];
+  const boxes = [];
+  const outputs = [];
+  for (let i = 0; i < n; ++i) {
+    const before = await page.evaluate(() => ({ keys: window.__marks.keys.length, draws: window.__marks.draws.length }));
+    await page.keyboard.press("q");
+    await sleep(200 + gap);
+    const m = await page.evaluate((b) => {
+      const context = Module.zodaruv.speakerState.context;
+      const stamp = context.getOutputTimestamp();
+      return {
+        key: window.__marks.keys[b.keys],
+        draw: window.__marks.draws[b.draws],
+        // The frame at the output at that page time.
+        output: { frame: stamp.contextTime * context.sampleRate, pageMs: window.__zodaruvTest.pageMs(stamp.performanceTime) },
+        tie: Module.zodaruv.speakerState.tie,
+      };
+    }, before);
+    keysAt.push(m.key);
+    boxes.push(m.draw - m.key);
+    outputs.push(m);
+  }
+  await sleep(300);
+  const { rate, samples } = await stopRecording(page);
+  const startFrame = await page.evaluate(() => window.__zodaruvTest.lastStart);
+  writeFileSync(join(work, "notes.f32"), samples);
+  const tones = execFileSync(join(tools, "audio_analyse"), [join(work, "notes.f32"), String(rate), "f32"])
+    .toString()
+    .trim()
+    .split("\n")
+    .map((l) => l.split(" ").map(Number));
+  // Each note on the tie and the output stamp taken just after it: a rest
+  // between notes stops the frames, so each has its own.
+  const rendered = tones.map(([onset], i) => {
+    const { tie } = outputs[i];
+    return tie.pageMs + ((startFrame + onset - tie.frame) * 1000) / rate - keysAt[i];
+  });
+  const heard = tones.map(([onset], i) => {
+    const { output } = outputs[i];
+    return output.pageMs + ((startFrame + onset - output.frame) * 1000) / rate - keysAt[i];
+  });
+  return { rate, tones, boxes, rendered, heard };
 }
-await sleep(300);
-const tie = await page.evaluate(() => Module.zodaruv.speakerState.tie);
-const { rate, samples } = await stopRecording(page);
-const startFrame = await page.evaluate(() => window.__zodaruvTest.lastStart);
-writeFileSync(join(work, "notes.f32"), samples);
-const tones = execFileSync(join(tools, "audio_analyse"), [join(work, "notes.f32"), String(rate), "f32"])
-  .toString()
-  .trim()
-  .split("\n")
-  .map((l) => l.split(" ").map(Number));
-console.log(`key to the blanked box drawn on the canvas: median ${median(boxes).toFixed(2)} ms (${range(boxes)} ms, ${kNotes} notes)`);
-if (startFrame !== undefined && tie) {
-  const sound = tones.map(([onset], i) => tie.pageMs + ((startFrame + onset - tie.frame) * 1000) / rate - keysAt[i]);
-  console.log(`key to its first edge rendered in the worklet: median ${median(sound).toFixed(2)} ms (${range(sound)} ms)`);
-}
+
+const playing = await series(kNotes, 200);
+console.log(
+  `key to the blanked box drawn on the canvas: median ${median(playing.boxes).toFixed(2)} ms (${range(playing.boxes)} ms, ${kNotes} notes)`,
+);
+console.log(
+  `key to its first edge rendered in the worklet, while playing (200 ms apart): median ${median(playing.rendered).toFixed(2)} ms (${range(playing.rendered)} ms)`,
+);
+console.log(
+  `key to its first edge at the output, as getOutputTimestamp says: median ${median(playing.heard).toFixed(2)} ms (${range(playing.heard)} ms); the context's baseLatency ${await page.evaluate(() => Module.zodaruv.speakerState.context.baseLatency * 1000)} ms, outputLatency ${await page.evaluate(() => Module.zodaruv.speakerState.context.outputLatency * 1000)} ms`,
+);
+const rested = await series(10, 1500);
+console.log(
+  `key to its first edge rendered, each note after 1.5 s of silence (the audio at rest): median ${median(rested.rendered).toFixed(2)} ms (${range(rested.rendered)} ms, 10 notes); at the output ${median(rested.heard).toFixed(2)} ms`,
+);
+const { rate, tones } = playing;
 const lengths = tones.map(([, length]) => length);
 const wait = Math.round(((median(lengths) / rate) * 1000));
 const errors = lengths.map((l) => l - (wait * rate) / 1000);
@@ -108,5 +146,12 @@ console.log(
 );
 const late = await page.evaluate(() => Module.zodaruv.speakerState.late);
 console.log(`speaker changes that reached the worklet after their sample: ${late}`);
+// Once the program has ended nothing of it runs on.
+await page.keyboard.press("Escape");
+await page.waitForFunction(() => document.body.dataset.exitCode === "0", { timeout: 30000 });
+await sleep(1000);
+const end0 = await rendererCpu();
+await sleep(10000);
+console.log(`CPU once the program has ended: tab (renderer) ${((((await rendererCpu()) - end0) / 10) * 100).toFixed(2)} % of a core`);
 await browser.close();
 server.close();

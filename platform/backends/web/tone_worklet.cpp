@@ -41,4 +41,10 @@ EMSCRIPTEN_KEEPALIVE float* tone_render(int frames, double now_ms) {
 // How many changes the last render placed late, for the page's figures.
 EMSCRIPTEN_KEEPALIVE int tone_last_late() { return speaker->report.late; }
 
+// Nothing sounds and no change waits: the page may let the audio rest.
+EMSCRIPTEN_KEEPALIVE int tone_idle() { return speaker->renderer->Idle(); }
+
+// The audio rested and runs on from page-clock time now_ms.
+EMSCRIPTEN_KEEPALIVE void tone_resume(double now_ms) { speaker->renderer->Resume(Ns(now_ms)); }
+
 }  // extern "C"

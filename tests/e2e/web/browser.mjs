@@ -110,6 +110,8 @@ function testHooks(initialScale) {
       realBase = realNow();
       scale = s;
     },
+    // A time of the browser's own clock (getOutputTimestamp's) on the page's.
+    pageMs: (real) => base + (real - realBase) * scale,
     // Every change of the page's visibility, from its load.
     visibility: [document.visibilityState],
     chunks: [],

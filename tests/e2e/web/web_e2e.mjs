@@ -326,7 +326,9 @@ async function hiddenScenario(browser, url, server) {
   await page.keyboard.press("Space");
   await waitFor(page, () => document.getElementById("screen").height === 480, undefined, 10, "the piano");
   await waitFor(page, () => window.__zodaruvTest.recorderReady, undefined, 10, "the recorder");
-  await sleep(1000);
+  await sleep(1500);
+  // Silence costs nothing: the audio rests until the next note.
+  expectEq("at rest: the audio is suspended", await page.evaluate(() => Module.zodaruv.speakerState.context.state), "suspended");
   await startRecording(page);
   await sleep(300);
   for (let i = 0; i < 3; ++i) {
@@ -334,9 +336,10 @@ async function hiddenScenario(browser, url, server) {
     await sleep(450);
   }
   const { rate, samples } = await stopRecording(page);
+  expectEq("hidden: no change came late but those the audio's wake held", await page.evaluate(() => Module.zodaruv.speakerState.late), 0);
   const lengths = analyse(samples, rate).map(([, length]) => length);
   expect(
-    "hidden: three notes, each the program's 200 ms within one sample",
+    "hidden: three notes, the first from rest, each the program's 200 ms within one sample",
     lengths.length === 3 && lengths.every((l) => Math.abs(l - rate / 5) <= 1),
     `${lengths.join(" ")} samples at ${rate} Hz`,
   );

@@ -84,9 +84,9 @@
   // reports only.
   const kTieWindowMs = 2000;
   // Ahead of a quantum, changes may come this late from the page and still
-  // fall on their sample: a quantum and a half, for a page or an audio
-  // thread held up for a moment.
-  const kDeviceFrames = 192;
+  // fall on their sample: one quantum, the next that can still take them.
+  const kDeviceFrames = 128;
+  const kRestAfterChangeMs = 1000;
   const speaker = {
     context: null,
     node: null,
@@ -94,14 +94,20 @@
     tie: null,
     last: 0, // divisor, for a context that starts late
     late: 0,
+    lateAfterRest: 0,
+    changedAt: -Infinity,
+    resting: false, // the page put the audio to rest
+    waking: null, // changes held while it wakes
   };
 
   function onWorkletMessage(message) {
     const m = message.data;
-    if (m.type !== "frame") {
-      if (m.type === "late") speaker.late += m.count;
-      return;
+    if (m.type === "late") {
+      if (m.afterRest) speaker.lateAfterRest += m.count;
+      else speaker.late += m.count;
     }
+    if (m.type === "rest") rest();
+    if (m.type !== "frame") return;
     const arrival = performance.now();
     const rate = speaker.context.sampleRate;
     const reports = speaker.reports;
@@ -151,8 +157,35 @@
 
   function setSpeaker(atMs, divisor) {
     speaker.last = divisor;
+    speaker.changedAt = performance.now();
+    if (speaker.waking) return speaker.waking.push({ type: "tone", atMs, divisor });
+    // Resting is silence already.
+    if (speaker.resting) return divisor ? wake({ type: "tone", atMs, divisor }) : undefined;
     if (speaker.node && speaker.context.state === "running")
       speaker.node.port.postMessage({ type: "tone", atMs, divisor });
+  }
+
+  // Silence costs nothing: once the worklet has had nothing to play for a
+  // while, the audio rests until the next change. Waking takes a few ms,
+  // and the changes held meanwhile go late by that, keeping their spacing.
+  function rest() {
+    // The worklet may not have had the last changes yet when it said so.
+    if (speaker.last || performance.now() - speaker.changedAt < kRestAfterChangeMs) return;
+    if (speaker.resting || speaker.waking || speaker.context.state !== "running") return;
+    speaker.resting = true;
+    speaker.context.suspend();
+  }
+  function wake(change) {
+    speaker.waking = [change];
+    speaker.context.resume().then(() => {
+      // The audio's frames stood still while the page's clock ran on.
+      speaker.reports = [];
+      speaker.tie = null;
+      speaker.node.port.postMessage({ type: "untie" });
+      for (const held of speaker.waking) speaker.node.port.postMessage(held);
+      speaker.waking = null;
+      speaker.resting = false;
+    }, () => {}); // the program ended meanwhile
   }
 
   // Sleeps ---------------------------------------------------------------------
