@@ -4,7 +4,7 @@
 # break are its own).
 # Usage: terminal_e2e.sh PROGRAM SCENARIO
 #   SCENARIO: report | colours16 | break | signals | suspend | stopped_calibration
-#             | typeahead | hangup | no_tty
+#             | typeahead | chatter | hangup | no_tty
 # KEEP_WORK=1 keeps the work folder (modes, exit code, output) for a look.
 set -uo pipefail
 program=$(realpath "$1")
@@ -241,6 +241,25 @@ case "$scenario" in
       expect_eq "the shell ran the keys typed ahead, once" "$(tmux_capture | grep -c '^ta-42$')" 1
     fi
     expect_eq "stty -g the same before and after" "$(cat "$work/after" 2>/dev/null)" "$(cat "$work/before")"
+    ;;
+
+  chatter)
+    # Standard error is the terminal, and a library talks on it (the sound
+    # server's, told to log): nothing of it shows on the calibration's
+    # screen; all of it comes once the terminal is given back, after ^C.
+    write_wrapper 10 COLORTERM=truecolor PULSE_LOG=4 PULSE_LOG_TARGET=stderr
+    sed -i 's/ 2> err.txt$//' "$work/run.sh"
+    start_wrapper
+    tmux_wait_for "please  wait...9" 20 || give_up
+    expect_eq "only the countdown on the screen" "$(tmux_capture | tr -s '\n' '|')" "please  wait...10|please  wait...9|"
+    tmux_keys C-c
+    wait_for_file "$work/rc" 20 || give_up
+    expect_eq "exit code after the break" "$(cat "$work/rc")" 255
+    # They may be more than the pane holds: what is left is theirs alone.
+    after=$(tmux_capture | tr -s '\n' '|')
+    expect_match "the library's lines come after the program's" "$after" "Trying to connect"
+    expect_eq "none of the program's after them" "$(grep -c 'Trying to connect.*please' <<<"$after")" 0
+    expect_restored
     ;;
 
   hangup)

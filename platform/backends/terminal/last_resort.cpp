@@ -121,6 +121,8 @@ void RunLastResort() {
   tcsetattr(restore_fd, TCSANOW, &restore_modes);
   // Only now: an end meanwhile has the watcher give it back again, harmlessly.
   TellTtyWatcher(false);
+  // A sanitizer's report, after this, reaches the terminal.
+  ReleaseStderrSafely();
 }
 
 }  // namespace zodaruv

@@ -21,6 +21,7 @@
 #include "platform/backends/terminal/signals.h"
 #include "platform/backends/terminal/stopped_time.h"
 #include "platform/backends/terminal/tty.h"
+#include "platform/backends/terminal/tty_watcher.h"
 #include "platform/backends/terminal/typeahead.h"
 
 namespace zodaruv {
@@ -69,6 +70,9 @@ class TtyTerminal final : public Terminal {
     if (raw_) unread += ReadQueued(fd_);
     LeaveLocked();
     GiveBackToTerminal(fd_, unread);
+    // What was written to standard error meanwhile, now the screen is the
+    // user's; whatever the program says after it comes after.
+    ReleaseStderr();
     restored_ = true;
   }
 

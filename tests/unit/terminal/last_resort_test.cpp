@@ -40,6 +40,8 @@ constexpr bool kSanitizerTakesSegv = false;
 constexpr bool kSanitizerTakesSegv = false;
 #endif
 
+constexpr char kChatter[] = "a library's complaint\n";
+
 enum class Way {
   kSignalFromOutside,
   kNullWriteInAThread,
@@ -73,10 +75,14 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
   setsid();
   const int slave = open(slave_name.c_str(), O_RDWR);
   ioctl(slave, TIOCSCTTY, 0);
+  // Standard error is the terminal, and something talks on it while the
+  // terminal is the console.
+  dup2(slave, 2);
   KeyBuffer keys;
   std::unique_ptr<Terminal> terminal = Terminal::Open(keys);
   terminal->PutCell(0, 0, 'Z', 0x1E);
   terminal->Flush();
+  if (write(2, kChatter, sizeof kChatter - 1) < 0) _exit(3);
   if (write(report, "r", 1) != 1) _exit(3);
   // The end comes once the test has seen the terminal raw.
   char byte;
@@ -119,11 +125,12 @@ class LastResortTest : public ::testing::TestWithParam<EndCase> {
   }
   void TearDown() override { close(master_); }
 
-  std::string Shown() {
+  // What the terminal shows until nothing has come for `quiet_ms`.
+  std::string Shown(int quiet_ms = 100) {
     std::string out;
     char buffer[4096];
     pollfd fd{master_, POLLIN, 0};
-    while (poll(&fd, 1, 100) > 0) {
+    while (poll(&fd, 1, quiet_ms) > 0) {
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
       out.append(buffer, static_cast<std::size_t>(n));
@@ -165,8 +172,16 @@ TEST_P(LastResortTest, GivesTheTerminalBackAndEndsAsItWould) {
   close(go_fds[1]);
   if (end.way == Way::kSignalFromOutside) kill(child, end.signal);
 
+  // Read while it ends: whatever writes to the terminal (a sanitizer's
+  // report) must not wait on a full one.
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::string shown_meanwhile;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 3000 && ended == 0; ++tries) {
+    ended = waitpid(child, &status, WNOHANG);
+    shown_meanwhile += Shown(10);
+  }
+  ASSERT_EQ(ended, child);
   const bool sanitizer_can_take = end.way != Way::kBlockedFaultInAThread && end.signal != SIGKILL;
   if (end.signal == SIGSEGV && kSanitizerTakesSegv && sanitizer_can_take) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status;
@@ -180,14 +195,25 @@ TEST_P(LastResortTest, GivesTheTerminalBackAndEndsAsItWould) {
   for (int tries = 0; tries < 500; ++tries) {
     ASSERT_EQ(tcgetattr(master_, &after), 0);
     if (after.c_lflag == before_.c_lflag) break;
-    usleep(10'000);
+    shown_meanwhile += Shown(10);
   }
   EXPECT_EQ(after.c_lflag, before_.c_lflag);
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
   EXPECT_EQ(after.c_cflag, before_.c_cflag);
   EXPECT_EQ(after.c_cc[VMIN], before_.c_cc[VMIN]);
   EXPECT_NE(running.find('Z'), std::string::npos);
-  EXPECT_EQ(Shown(), Renderer::RestoreSequence());
+  EXPECT_EQ(running.find("complaint"), std::string::npos) << "standard error reached the console's screen";
+  // What was said on standard error comes once the terminal is back, the
+  // terminal's own newline translation with it.
+  const std::string after_end = shown_meanwhile + Shown();
+  const std::string chatter = "a library's complaint\r\n";
+  if (end.signal == SIGSEGV && kSanitizerTakesSegv && sanitizer_can_take) {
+    // The sanitizer's report goes there too.
+    EXPECT_TRUE(after_end.starts_with(Renderer::RestoreSequence())) << after_end;
+    EXPECT_NE(after_end.find(chatter), std::string::npos) << after_end;
+  } else {
+    EXPECT_EQ(after_end, std::string(Renderer::RestoreSequence()) + chatter);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
