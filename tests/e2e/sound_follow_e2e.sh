@@ -65,6 +65,11 @@ case $scenario in
 esac
 
 tmux_wait_for "Press any key to continue..." 150 || give_up
+# The note's wait, from the coefficient shown: whole milliseconds, one of
+# two where the coefficient's rounding leaves both possible.
+read -r wait_lo wait_hi < <(tmux_capture | awk -F= '/koef. on your PC/ {
+  c = $2 + 0; print int((c - 0.0005) * 200), int((c + 0.0005) * 200) }')
+echo "the calibrated wait: $wait_lo to $wait_hi ms"
 # The real clock from here on, the program's running on from where it is:
 # a few milliseconds ahead, never behind.
 awk -v s="$(cat "$work/start")" -v n="$(date +%s.%N)" -v speed="$speed" \
@@ -100,6 +105,17 @@ heard() {
   local before=$failures
   expect_notes "$analyse" "$work/$what.raw" 190 215 "${pitches[@]}"
   [ "$failures" = "$before" ] || fail "$what: the notes did not sound whole"
+  # Each note lasts its wait and the echo's writing, which takes some
+  # microseconds: no less than the wait and at most 0.1 ms more once the
+  # stream runs; half a millisecond more for the first, which wakes the
+  # stream from rest, and for any from a server just started again or let
+  # go on, whose reads take a while to come steady.
+  [ "$failures" = "$before" ] || return 0
+  awk -v lo="$wait_lo" -v hi="$wait_hi" -v what="$what" -v steady="$([ "$scenario" = mid_piano ] || echo 1)" '
+    { limit = NR == 1 || !steady ? 24 : 4.8; ok = 0
+      for (w = lo; w <= hi; ++w) if ($2 >= w * 48 - 0.05 && $2 <= w * 48 + limit) ok = 1
+      if (!ok) { printf "FAIL: %s: note %d lasts %.2f samples, its wait %d to %d ms\n", what, NR, $2, lo, hi; bad = 1 } }
+    END { exit bad }' "$work/$what.raw.tones" || failures=$((failures + 1))
 }
 
 # back_in_a_second: the server started again; a second after it is ready.
