@@ -6,7 +6,7 @@
 //   node web_e2e.mjs SITE_DIR TOOLS_DIR WORK_DIR
 //   TOOLS_DIR holds the native picture_tool, audio_analyse, canvas_text_reader.
 import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { KnownDevices } from "puppeteer-core";
 import { join } from "node:path";
 import {
@@ -139,6 +139,59 @@ const kKeys = [
   ["z", 25, 80, 358],
   ["/", 115, 510, 358],
 ];
+
+// The page's own keys at the piano: fullscreen on and off, a screenshot
+// as a download; the program hears none of them.
+async function pageKeysAtThePiano(browser, page) {
+  const downloads = join(work, "downloads");
+  mkdirSync(downloads, { recursive: true });
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await startRecording(page);
+  await sleep(300);
+
+  await page.keyboard.down("Alt");
+  await page.keyboard.press("Enter");
+  await page.keyboard.up("Alt");
+  await waitFor(page, () => document.fullscreenElement?.id === "display", undefined, 5, "fullscreen").catch(() => {});
+  await sleep(300);
+  const full = await page.evaluate(() => {
+    const display = document.getElementById("display").getBoundingClientRect();
+    const screen = document.getElementById("screen").getBoundingClientRect();
+    return {
+      element: document.fullscreenElement?.id,
+      scale: screen.width / 640,
+      left: screen.left - display.left,
+      right: display.right - screen.right,
+      top: screen.top - display.top,
+      bottom: display.bottom - screen.bottom,
+      room: Math.min(display.width / 640, display.height / 480),
+    };
+  });
+  expectEq("Alt+Enter: the screen's element is fullscreen", full.element, "display");
+  expect(
+    "fullscreen: the largest whole-number scale, centred",
+    full.scale === Math.floor(full.room) && Math.abs(full.left - full.right) <= 1 && Math.abs(full.top - full.bottom) <= 1,
+    JSON.stringify(full),
+  );
+  await page.keyboard.press("F11");
+  await waitFor(page, () => document.fullscreenElement === null, undefined, 5, "the end of fullscreen").catch(() => {});
+  expectEq("F11: fullscreen off again", await page.evaluate(() => document.fullscreenElement), null);
+
+  await page.keyboard.press("PrintScreen");
+  let shot;
+  for (let i = 0; i < 50 && !shot; ++i, await sleep(100))
+    shot = readdirSync(downloads).find((f) => /^zodaruv-\d{8}-\d{6}\.png$/.test(f));
+  expect("Print Screen: a download named zodaruv-YYYYMMDD-HHMMSS.png", !!shot, readdirSync(downloads).join(" "));
+  if (shot) {
+    execFileSync("convert", [join(downloads, shot), "-depth", "8", join(work, "shot.ppm")]);
+    expect("Print Screen: the piano's picture at 1:1", samePicture("piano.ppm", "shot.ppm", 1));
+  }
+  await sleep(300);
+  const { rate, samples } = await stopRecording(page);
+  expectEq("the page's own keys play no note", analyse(samples, rate).length, 0);
+  await cdp.detach();
+}
 
 async function playScenario(browser, url) {
   const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp });
@@ -281,6 +334,8 @@ async function playScenario(browser, url) {
         }
     expect("q: the picture during its note is the program's own", noteSame);
   }
+
+  await pageKeysAtThePiano(browser, page);
 
   await page.keyboard.press("Escape");
   await waitForText(page, 23, /For lamers/, 10);

@@ -5,6 +5,7 @@
 
 (() => {
   const canvas = document.getElementById("screen");
+  const display = document.getElementById("display");
   const help = document.getElementById("help");
   const note = document.getElementById("note");
   const screenText = document.getElementById("screen-text");
@@ -15,16 +16,17 @@
   // larger that fits; smaller than one, the largest scale that fits.
   function fit() {
     const ratio = devicePixelRatio || 1;
-    const room = Math.min(
-      innerWidth / canvas.width,
-      (innerHeight - help.offsetHeight - note.offsetHeight - 16) / canvas.height,
-    );
+    const full = document.fullscreenElement === display;
+    const room = full
+      ? Math.min(display.clientWidth / canvas.width, display.clientHeight / canvas.height)
+      : Math.min(innerWidth / canvas.width, (innerHeight - help.offsetHeight - note.offsetHeight - 16) / canvas.height);
     const whole = Math.max(Math.floor(room * ratio) / ratio, Math.floor(room));
     const scale = whole > 0 ? whole : Math.max(room, 0.01);
     canvas.style.width = `${canvas.width * scale}px`;
     canvas.style.height = `${canvas.height * scale}px`;
   }
   addEventListener("resize", fit);
+  document.addEventListener("fullscreenchange", fit);
 
   // The help line: what the page has to say, and while the program times
   // its waits against the clock, how far it is.
@@ -234,8 +236,10 @@
   }
   let programEnded = false;
   addEventListener("keydown", (event) => {
-    // Once the program has ended, the keys are the browser's again.
     if (state.asking) return turnSoundOn();
+    // The page's own keys, which the PC never gave the program.
+    if (pageKey(event)) return event.preventDefault();
+    // Once the program has ended, the keys are the browser's again.
     if (!Module.calledRun || programEnded) return;
     const number = translateKey(event);
     if (!number) return;
@@ -245,6 +249,42 @@
     keys.waiter = null;
     resolve?.();
   });
+
+  // Alt+Enter and F11: the screen alone, as large as it fits, black around.
+  // Print Screen, which the PC's BIOS kept for itself: the screen as it is
+  // drawn, 1:1, as a PNG download (on release: some systems give a page
+  // only that).
+  function pageKey(event) {
+    const plain = !event.ctrlKey && !event.shiftKey && !event.metaKey;
+    if ((event.code === "Enter" && event.altKey && plain) || (event.code === "F11" && plain && !event.altKey)) {
+      if (!event.repeat) toggleFullscreen();
+      return true;
+    }
+    return event.code === "PrintScreen";
+  }
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else display.requestFullscreen?.().catch((error) => console.warn("zodaruv: no fullscreen:", error));
+  }
+  addEventListener("keyup", (event) => {
+    if (event.code !== "PrintScreen") return;
+    event.preventDefault();
+    saveScreenshot();
+  });
+  function saveScreenshot() {
+    const t = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    const name =
+      `zodaruv-${t.getFullYear()}${two(t.getMonth() + 1)}${two(t.getDate())}-` +
+      `${two(t.getHours())}${two(t.getMinutes())}${two(t.getSeconds())}.png`;
+    canvas.toBlob((blob) => {
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, "image/png");
+  }
 
   // Text mode blinks on its own clock, whatever the program does.
   let textMode = true;
