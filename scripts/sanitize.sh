@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/), and the key buffer, the terminal's input thread and the
-# recorder's writer under ThreadSanitizer (build-tsan/). Any report fails
-# the run. The unit tests use the real clock; the program's resize test
+# (build-asan/), and the key buffer, the terminal's input thread, the
+# recorder's writer and the speaker's follower under ThreadSanitizer
+# (build-tsan/). Any report fails the run. The unit tests use the real clock; the program's resize test
 # runs on libfaketime, which AddressSanitizer takes once told not to insist
 # on coming first.
 set -euo pipefail
@@ -35,9 +35,9 @@ ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
   tests/e2e/window_stages_e2e.sh build-asan/zodaruv build-asan/text_mode_reader build-asan/picture_tool \
   build-asan/audio_analyse resize
 
-echo "-- ThreadSanitizer: the key buffer across threads, the terminal's input thread, the recorder's writer"
+echo "-- ThreadSanitizer: the key buffer across threads, the terminal's input thread, the recorder's writer, the speaker's follower"
 configure build-tsan "-fsanitize=thread"
-cmake --build build-tsan -j "$jobs" --target key_buffer_tests terminal_tests recording_tests
+cmake --build build-tsan -j "$jobs" --target key_buffer_tests terminal_tests recording_tests speaker_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan -R '^(KeyBufferThreadsTest|TtyTerminalTest|ToneRecorderTest)\.' --output-on-failure -j "$jobs" \
+  ctest --test-dir build-tsan -R '^(KeyBufferThreadsTest|TtyTerminalTest|ToneRecorderTest|SpeakerFollows)\.' --output-on-failure -j "$jobs" \
   --repeat until-fail:3 --no-tests=error
