@@ -2,9 +2,9 @@
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/), and the key buffer, the terminal's input thread, the
 # recorder's writer and the speaker's follower under ThreadSanitizer
-# (build-tsan/). Any report fails the run. The unit tests use the real clock; the program's resize test
-# runs on libfaketime, which AddressSanitizer takes once told not to insist
-# on coming first.
+# (build-tsan/). Any report fails the run. The unit tests use the real
+# clock; the program's resize test runs on libfaketime, which
+# AddressSanitizer takes once told not to insist on coming first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
