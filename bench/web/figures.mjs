@@ -153,5 +153,11 @@ await sleep(1000);
 const end0 = await rendererCpu();
 await sleep(10000);
 console.log(`CPU once the program has ended: tab (renderer) ${((((await rendererCpu()) - end0) / 10) * 100).toFixed(2)} % of a core`);
+// For comparison: the same tab on an empty page.
+await page.goto("about:blank");
+await sleep(1000);
+const blank0 = await rendererCpu();
+await sleep(10000);
+console.log(`CPU of the same tab on an empty page: ${((((await rendererCpu()) - blank0) / 10) * 100).toFixed(2)} % of a core`);
 await browser.close();
 server.close();
