@@ -367,7 +367,7 @@ async function hiddenScenario(browser, url, server) {
   page.cover = await browser.newPage();
   await page.cover.bringToFront();
   await page.reload();
-  expectEq("offline: the page came from its offline copy", await page.evaluate(() => !!Module.calledRun || typeof Module === "object"), true);
+  expect("offline: the page came from its offline copy", await page.evaluate(() => navigator.serviceWorker.controller !== null));
   await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 90);
   const seen = await page.evaluate(() => window.__zodaruvTest.visibility);
   expectEq("the page stayed hidden for the whole calibration", JSON.stringify(seen), JSON.stringify(["hidden"]));
