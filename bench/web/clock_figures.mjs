@@ -6,6 +6,7 @@
 //   node clock_figures.mjs SITE_DIR TOOLS_DIR WORK_DIR [FRONT HIDDEN]
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
+import { cpus, loadavg } from "node:os";
 import { join } from "node:path";
 import {
   canvasPpm,
@@ -161,6 +162,7 @@ async function notes(run) {
 const { server, url } = await serve(site);
 // Intensive throttling after 20 s hidden rather than five minutes.
 const browser = await launch({ extraArgs: ["--enable-features=IntensiveWakeUpThrottling:grace_period_seconds/20"] });
+console.log(`load average at the start: ${loadavg().map((l) => l.toFixed(1)).join(" ")} on ${cpus().length} cores`);
 console.log("Ways to wake the page (Chromium's intensive throttling after 20 s hidden instead of 300 s):");
 await wakeFigures(browser, url, "in front", 0, 40);
 await wakeFigures(browser, url, "hidden 1 s", 1, 40);
@@ -181,12 +183,13 @@ const runs = await Promise.all(
 );
 const tally = { front: [0, 0], hidden: [0, 0] };
 for (const run of runs) {
-  const lengths = await notes(run);
+  const lengths = await notes(run).catch((error) => [`(not recorded: ${error.message})`]);
   const good = run.coef === "1.000" && lengths.length === 3 && lengths.every((l) => Math.abs(l - 200) < 0.03);
   tally[run.where][0] += good ? 1 : 0;
   tally[run.where][1] += 1;
   console.log(`  ${run.where.padEnd(6)} visibility ${run.seen.padEnd(14)} coefficient ${run.coef}, notes ${lengths.join(" ")} ms`);
 }
+console.log(`load average at the end: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
 for (const [where, [good, all]] of Object.entries(tally))
   console.log(`${where}: ${good} of ${all} calibrations gave 1.000 and three notes of 200 ms`);
 await browser.close();
