@@ -4,6 +4,7 @@
 //   node figures.mjs SITE_DIR TOOLS_DIR WORK_DIR [NOTES]
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
+import { cpus, loadavg } from "node:os";
 import { join } from "node:path";
 import { launch, openPage, serve, setClockScale, startRecording, stopRecording } from "../../tests/e2e/web/browser.mjs";
 
@@ -26,6 +27,7 @@ function marks() {
 }
 
 const { server, url } = await serve(site);
+console.log(`load average at the start: ${loadavg().map((l) => l.toFixed(1)).join(" ")} on ${cpus().length} cores`);
 const browser = await launch();
 const cdp = await browser.target().createCDPSession();
 const rendererCpu = async () => {
