@@ -143,10 +143,6 @@ const kKeys = [
 // The page's own keys at the piano: fullscreen on and off, a screenshot
 // as a download; the program hears none of them.
 async function pageKeysAtThePiano(browser, page) {
-  const downloads = join(work, "downloads");
-  mkdirSync(downloads, { recursive: true });
-  const cdp = await browser.target().createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   await startRecording(page);
   await sleep(300);
 
@@ -178,19 +174,30 @@ async function pageKeysAtThePiano(browser, page) {
   await waitFor(page, () => document.fullscreenElement === null, undefined, 5, "the end of fullscreen").catch(() => {});
   expectEq("F11: fullscreen off again", await page.evaluate(() => document.fullscreenElement), null);
 
-  await page.keyboard.press("PrintScreen");
-  let shot;
-  for (let i = 0; i < 50 && !shot; ++i, await sleep(100))
-    shot = readdirSync(downloads).find((f) => /^zodaruv-\d{8}-\d{6}\.png$/.test(f));
-  expect("Print Screen: a download named zodaruv-YYYYMMDD-HHMMSS.png", !!shot, readdirSync(downloads).join(" "));
+  const shot = await printScreen(browser, page);
   if (shot) {
-    execFileSync("convert", [join(downloads, shot), "-depth", "8", join(work, "shot.ppm")]);
+    execFileSync("convert", [shot, "-depth", "8", join(work, "shot.ppm")]);
     expect("Print Screen: the piano's picture at 1:1", samePicture("piano.ppm", "shot.ppm", 1));
   }
   await sleep(300);
   const { rate, samples } = await stopRecording(page);
   expectEq("the page's own keys play no note", analyse(samples, rate).length, 0);
+}
+
+// Print Screen, and the path of the PNG the page gave as a download.
+let downloadFolders = 0;
+async function printScreen(browser, page) {
+  const downloads = join(work, `downloads${downloadFolders++}`);
+  mkdirSync(downloads, { recursive: true });
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.keyboard.press("PrintScreen");
+  let shot;
+  for (let i = 0; i < 50 && !shot; ++i, await sleep(100))
+    shot = readdirSync(downloads).find((f) => /^zodaruv-\d{8}-\d{6}\.png$/.test(f));
   await cdp.detach();
+  expect("Print Screen: a download named zodaruv-YYYYMMDD-HHMMSS.png", !!shot, readdirSync(downloads).join(" "));
+  return shot && join(downloads, shot);
 }
 
 async function playScenario(browser, url) {
@@ -450,6 +457,12 @@ async function breakScenario(browser, url) {
   await page.keyboard.up("Control");
   expectEq("exit code after Ctrl+Break", await ended(page, 20), 255);
   const rows = await readText(page, { asShown: true });
+  // The text screen saved as the window would: its 400 rows on 480.
+  const shot = await printScreen(browser, page);
+  if (shot) {
+    const size = execFileSync("identify", ["-format", "%wx%h", shot]).toString();
+    expectEq("Print Screen in text mode: the window's 640x480 frame", size, "640x480");
+  }
   expectEq("row 0", rows[0].text, "please  wait...10");
   expectEq("row 1 is the next countdown line", rows[1].text, "please  wait...9");
   expectEq("row 2 is ^C", rows[2].text, "^C");

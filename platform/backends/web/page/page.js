@@ -271,13 +271,31 @@
     event.preventDefault();
     saveScreenshot();
   });
+  // The desktop's screenshot is the window's 640x480 frame: text mode's 400
+  // rows stretched onto it, each frame row the dot row nearest its centre.
+  function shownAsTheWindowDoes() {
+    const kWidth = 640;
+    const kHeight = 480;
+    if (canvas.height === kHeight) return canvas;
+    const from = context2d.getImageData(0, 0, canvas.width, canvas.height);
+    const to = new ImageData(kWidth, kHeight);
+    for (let y = 0; y < kHeight; ++y) {
+      const row = Math.floor(((2 * y + 1) * canvas.height) / (2 * kHeight));
+      to.data.set(from.data.subarray(row * kWidth * 4, (row + 1) * kWidth * 4), y * kWidth * 4);
+    }
+    const frame = document.createElement("canvas");
+    frame.width = kWidth;
+    frame.height = kHeight;
+    frame.getContext("2d").putImageData(to, 0, 0);
+    return frame;
+  }
   function saveScreenshot() {
     const t = new Date();
     const two = (n) => String(n).padStart(2, "0");
     const name =
       `zodaruv-${t.getFullYear()}${two(t.getMonth() + 1)}${two(t.getDate())}-` +
       `${two(t.getHours())}${two(t.getMinutes())}${two(t.getSeconds())}.png`;
-    canvas.toBlob((blob) => {
+    shownAsTheWindowDoes().toBlob((blob) => {
       const link = document.createElement("a");
       link.href = URL.createObjectURL(blob);
       link.download = name;
