@@ -28,6 +28,12 @@ Keys on the piano:
   Ctrl+Z in the terminal    suspends it (fg brings it back); time stopped
                             counts neither in a wait nor in the calibration
 
+Keys the window keeps for itself (the program never sees them):
+  Alt+Enter or F11          the whole screen and back
+  Print Screen              saves the screen as zodaruv-YYYYMMDD-HHMMSS.png
+                            in the pictures folder, its path on standard
+                            error
+
 The calibration cannot be skipped. In tmux or screen inside xterm the Alt
 keys need xterm's metaSendsEscape resource; xfce4-terminal keeps F1 for its
 own help.

@@ -24,6 +24,7 @@ DesktopHost::DesktopHost() : DesktopHost(Parts{}) {}
 DesktopHost::DesktopHost(Parts parts) {
   // The terminal comes first: it sets the signal mask every later thread inherits.
   if (parts.terminal) terminal_ = Terminal::Open(Keys());
+  if (parts.window_console && !terminal_) signals_ = std::make_unique<SignalThread>(Keys());
   if (parts.speaker) speaker_ = OpenDesktopSpeaker();
   if (parts.window || parts.window_console)
     window_ = std::make_unique<SdlWindow>(Keys(), [this](const std::string& why) { EndForLostDisplay(why); });
@@ -162,13 +163,16 @@ void DesktopHost::KeepConsoleUntilKey() {
 void DesktopHost::StartRecording(std::unique_ptr<WavFile> file) {
   // After the terminal: the recorder's thread inherits the signals it blocked.
   recorder_ = std::make_unique<ToneRecorder>(std::move(file), HostClockNs());
-  if (terminal_) terminal_->BeforeFatalSignal([recorder = recorder_.get()] { recorder->Finish(); });
+  auto finish = [recorder = recorder_.get()] { recorder->Finish(); };
+  if (terminal_) terminal_->BeforeFatalSignal(finish);
+  if (signals_) signals_->BeforeFatalSignal(finish);
 }
 
 std::string DesktopHost::FinishRecording() {
   if (!recorder_) return {};
   // No hook may run on a recorder that is gone.
   if (terminal_) terminal_->BeforeFatalSignal(nullptr);
+  if (signals_) signals_->BeforeFatalSignal(nullptr);
   recorder_->Finish();
   const std::string error = recorder_->Error();
   recorder_.reset();

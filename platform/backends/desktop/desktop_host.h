@@ -9,6 +9,7 @@
 #include "platform/backends/recording/tone_recorder.h"
 #include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/backends/speaker/speaker.h"
+#include "platform/backends/terminal/signal_thread.h"
 #include "platform/backends/terminal/terminal.h"
 #include "platform/backends/window_text/window_text_view.h"
 #include "platform/host.h"
@@ -85,6 +86,8 @@ class DesktopHost : public Host {
   [[noreturn]] void EndForLostDisplay(const std::string& why);
 
   std::unique_ptr<Terminal> terminal_;
+  // With no terminal, its signals (the window console's case).
+  std::unique_ptr<SignalThread> signals_;
   std::unique_ptr<Speaker> speaker_;
   // The deadline of the wait just ended, until the next change takes it
   // as its moment; 0: none.
