@@ -57,6 +57,11 @@ std::unique_ptr<SdlAudioOutput> SdlAudio::Open(AudioSource& source, int frames) 
   return output;
 }
 
+bool SdlAudioOutput::Failed() const {
+  // SDL stops a device it has lost; this one is never paused once opened.
+  return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+}
+
 SdlAudioOutput::~SdlAudioOutput() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
 }

@@ -21,8 +21,8 @@ class SdlAudioOutput final : public AudioOutput {
   SdlAudioOutput(const SdlAudioOutput&) = delete;
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
-  // A device that goes away keeps calling back with its output discarded.
-  bool Failed() const override { return false; }
+  // The device went away (its card unplugged, its server gone).
+  bool Failed() const override;
 
  private:
   friend class SdlAudio;

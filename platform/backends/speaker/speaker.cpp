@@ -72,7 +72,7 @@ void Speaker::Follow() {
       std::fprintf(stderr, "zodaruv: sound lost: %s stopped playing\n", output_name_.c_str());
       failed.reset();
     } else if (output_) {
-      WaitForWake(-1);
+      WaitForWake(kLookMs);
       continue;
     }
     std::string name;

@@ -26,6 +26,9 @@ class Speaker final : AudioSource {
  public:
   // Between attempts while no output plays.
   static constexpr int kRetryMs = 500;
+  // Between looks at the output playing, for one that cannot tell of its
+  // loss itself (SDL's device, gone with its card).
+  static constexpr int kLookMs = 1000;
 
   // `outputs`: best first. Returns at once.
   explicit Speaker(std::vector<OutputKind> outputs);

@@ -140,6 +140,17 @@ TEST(SpeakerFollows, ALostOutputIsFollowedBackNeverBelowIt) {
   EXPECT_EQ(captured.Stop(), "zodaruv: sound lost: server stopped playing\nzodaruv: sound back through server\n");
 }
 
+TEST(SpeakerFollows, AnOutputThatFailsSilentlyIsNoticed) {
+  Kind device{"device", [](int) { return Attempt::kOpens; }};
+  CapturedStderr captured;
+  Speaker speaker({device.Make()});
+  ASSERT_TRUE(Within(3000ms, [&] { return speaker.Stats().output == "device"; }));
+  device.failed->store(true);  // and no word of it
+  EXPECT_TRUE(Within(3000ms, [&] { return speaker.Stats().outputs_lost == 1; }));
+  EXPECT_TRUE(Within(3000ms, [&] { return speaker.Stats().output == "device"; }));
+  EXPECT_EQ(speaker.Stats().outputs_opened, 2);
+}
+
 TEST(SpeakerFollows, ChangesWhileNothingPlaysAreSilentAndLaterOnesSound) {
   std::atomic<bool> open{false};
   Kind server{"server", [&](int) { return open.load() ? Attempt::kOpens : Attempt::kAbsent; }};
