@@ -11,11 +11,7 @@
 # made to ask for that much latency, as a user's setting or a server that
 # cannot run small buffers would: the speaker must play the same. PipeWire
 # runs with the quanta it ships with.
-# Every core is kept busy meanwhile, as on a loaded desktop, except straight
-# through PipeWire: there the graph's quantum (5.3 ms) is all the stream
-# holds, and a virtual machine whose processors are all busy wakes the
-# speaker's thread too late for some cycles, each a gap in a note; how
-# often is the benchmark's figure.
+# Every core is kept busy meanwhile, as on a loaded desktop.
 set -euo pipefail
 player=$1 analyse=$2 server=${3:-pulseaudio} latency_ms=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,7 +26,7 @@ pulse_start "$server"
 frequencies=(19 83 147 211 275 339 403 467 531 595 650 25 35 45 55 65 75 85 95 105 115
              150 160 170 180 190 200 210 220 230 240 250 260)
 pulse_record "$work/out.raw"
-[ "$server" = pipewire-native ] || busy_start
+busy_start
 env -u SDL_AUDIODRIVER ${latency_ms:+PULSE_LATENCY_MSEC=$latency_ms} "$player" --stalls "$work/stalls" \
   "${frequencies[@]}" >"$work/played.txt" 2>"$work/stderr.txt" </dev/null
 busy_stop

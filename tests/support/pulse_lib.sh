@@ -19,8 +19,10 @@ PULSE_LIB_PIPEWIRE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewir
 # a server on a socket of its own; exports PULSE_SERVER, PULSE_RUNTIME_PATH,
 # PIPEWIRE_RUNTIME_DIR and the rest so that clients started after it (SDL,
 # parec, pactl, PipeWire's own) reach it and nothing else. pipewire-native
-# has no service for PulseAudio clients: PULSE_SERVER names a socket no
-# one listens on. QUANTUM: PipeWire's graph held at that many frames at 48 kHz;
+# has no service for PulseAudio clients where they look: PULSE_SERVER names
+# a socket no one listens on, and the service runs on a socket of the
+# recorder's own (pw-record copies what it records on a thread that is not
+# real-time, and on a busy machine loses cycles of it). QUANTUM: PipeWire's graph held at that many frames at 48 kHz;
 # unless given, the graph's and its PulseAudio service's quanta are as they
 # ship for a real machine (graph from 32 frames, service 256 at the least
 # unless a client asks for less). REQUEST: the smallest request that service
@@ -113,7 +115,7 @@ pulse_lib_start_pipewire() {
   local file
   for file in pipewire.conf pipewire-pulse.conf; do
     sed "${stock[@]}" -e "s|@QUANTUM@|$quantum|g" -e "s|@REQUEST@|$request|g" -e "s|@SINK@|$PULSE_LIB_SINK|g" \
-      -e "s|@SOCKET@|$PULSE_LIB_DIR/runtime/native|g" \
+      -e "s|@SOCKET@|$(pulse_lib_service_socket)|g" \
       "$PULSE_LIB_PIPEWIRE_CONFIG/$file.in" >"$conf/$file"
   done
   local -a env=(env -u DBUS_SESSION_BUS_ADDRESS -u PIPEWIRE_REMOTE HOME="$PULSE_LIB_DIR/home"
@@ -122,14 +124,21 @@ pulse_lib_start_pipewire() {
   "${env[@]}" PIPEWIRE_CONFIG_DIR="$conf" pipewire </dev/null >"$PULSE_LIB_DIR/pipewire.log" 2>&1 &
   PULSE_LIB_PIDS=($!)
   pulse_lib_until PipeWire test -S "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0" || return 1
-  if [ "$PULSE_LIB_KIND" = pipewire ]; then
-    "${env[@]}" PIPEWIRE_CONFIG_DIR="$conf" pipewire-pulse \
-      </dev/null >"$PULSE_LIB_DIR/pipewire-pulse.log" 2>&1 &
-    PULSE_LIB_PIDS+=($!)
-  fi
+  "${env[@]}" PIPEWIRE_CONFIG_DIR="$conf" pipewire-pulse \
+    </dev/null >"$PULSE_LIB_DIR/pipewire-pulse.log" 2>&1 &
+  PULSE_LIB_PIDS+=($!)
   "${env[@]}" XDG_CONFIG_HOME="$PULSE_LIB_PIPEWIRE_CONFIG" wireplumber \
     </dev/null >"$PULSE_LIB_DIR/wireplumber.log" 2>&1 &
   PULSE_LIB_PIDS+=($!)
+}
+
+# Where PipeWire's service for PulseAudio clients listens.
+pulse_lib_service_socket() {
+  if [ "$PULSE_LIB_KIND" = pipewire-native ]; then
+    echo "$PULSE_LIB_DIR/runtime/recorder"
+  else
+    echo "$PULSE_LIB_DIR/runtime/native"
+  fi
 }
 
 # pulse_lib_until NAME COMMAND...: waits up to 20 s for COMMAND to succeed
@@ -168,8 +177,8 @@ pulse_server_stop() {
   done
   PULSE_LIB_PIDS=()
   # A killed server leaves its sockets behind.
-  [ -n "$PULSE_LIB_DIR" ] && rm -f "$PULSE_LIB_DIR/runtime/native" "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0" \
-    "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0.lock"
+  [ -n "$PULSE_LIB_DIR" ] && rm -f "$PULSE_LIB_DIR/runtime/native" "$PULSE_LIB_DIR/runtime/recorder" \
+    "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0" "$PULSE_LIB_DIR/runtime/pipewire/pipewire-0.lock"
   pulse_stop_recording
 }
 
@@ -190,13 +199,8 @@ pulse_lib_running() {
 # can take a second or more after connecting to deliver its first).
 pulse_record() {
   : >"$1"
-  if [ "$PULSE_LIB_KIND" = pipewire-native ]; then
-    pw-record --target "$PULSE_LIB_SINK" -P stream.capture.sink=true --latency 256 --format f32 --rate 48000 \
-      --channels 1 - >"$1" 2>"$PULSE_LIB_DIR/parec.log" </dev/null &
-  else
-    parec --device="$PULSE_LIB_SINK.monitor" --latency-msec=5 --raw --format=float32le \
-      --rate=48000 --channels=1 >"$1" 2>"$PULSE_LIB_DIR/parec.log" </dev/null &
-  fi
+  PULSE_SERVER=unix:$(pulse_lib_service_socket) parec --device="$PULSE_LIB_SINK.monitor" --latency-msec=5 --raw \
+    --format=float32le --rate=48000 --channels=1 >"$1" 2>"$PULSE_LIB_DIR/parec.log" </dev/null &
   PULSE_LIB_RECORDER=$!
   local deadline=$((SECONDS + 10))
   until [ -s "$1" ]; do
