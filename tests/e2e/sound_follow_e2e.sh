@@ -4,8 +4,7 @@
 # The first note a second after the server is ready sounds whole; notes in
 # a gap are silent while their box still blinks. The program runs in an
 # 80x25 tmux pane with its window on a private Xvfb; its calibration runs
-# ten times fast (libfaketime) but straight on PipeWire, the piano on the
-# real clock. Its speaker
+# ten times fast (libfaketime), the piano on the real clock. Its speaker
 # plays into the null sink of a server of the test's own, recorded.
 # Usage: sound_follow_e2e.sh ZODARUV AUDIO_ANALYSE GRAB_WHEN SERVER SCENARIO
 #   SERVER    pulseaudio, pipewire (with its PulseAudio service) or
@@ -51,10 +50,7 @@ pulse_prepare "$server"
 exit_trap_first stop_program
 [ "$scenario" = mid_piano ] && { pulse_server_start || give_up; }
 
-# Straight on PipeWire the calibration runs on the real clock too: PipeWire's
-# client library runs its side of the graph on the process's clock, which
-# libfaketime would move.
-speed=${SOUND_FOLLOW_SPEED:-$([ "$server" = pipewire-native ] && echo 1 || echo 10)}
+speed=${SOUND_FOLLOW_SPEED:-10}
 echo "+0 x$speed" >"$work/faketime"
 # The pane's shell was started before the server's settings were made.
 export -p | grep -E ' (DISPLAY|PULSE_[A-Z_]*|PIPEWIRE_[A-Z_]*)=' >"$work/go.part" && mv "$work/go.part" "$work/go"
