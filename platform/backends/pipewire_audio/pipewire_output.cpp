@@ -13,10 +13,10 @@ namespace zodaruv {
 namespace {
 
 // The quantum asked of the graph, which is all the latency this stream has:
-// on this machine a graph at 64 frames missed cycles, splitting 68 of 200
-// notes under load, at 128 frames 20, at 256 frames (5.3 ms, the smallest
-// PipeWire's service for PulseAudio clients grants) none.
-constexpr int kQuantumFrames = 256;
+// on this machine a graph at 64 frames missed cycles, splitting 21 of 200
+// notes, while at 128 frames (2.7 ms) none of 200 was, nor of 99 with every
+// processor busy.
+constexpr int kQuantumFrames = 128;
 constexpr std::int64_t kConnectTimeoutNs = 500'000'000;
 constexpr std::int64_t kStreamTimeoutNs = 1'000'000'000;
 // Silence this long before the stream rests: long enough that a tune's
