@@ -368,6 +368,19 @@ done
 printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "naive: SDL's default buffer, a square switched at its start (the piano in the measuring process)" root \
   "$(get naive_piano.key_to_sound_median_ms) ($(get naive_piano.key_to_sound_deviation_ms))" - - - - -
 
+# PipeWire's quantum as the floor client meets it.
+echo
+echo "## PipeWire's quantum, the floor client through PipeWire's PulseAudio service"
+echo
+printf '| %s | %s | %s | %s |\n' "quantum asked" "key to sound, median (deviation), ms" "every core loaded" \
+  "notes cut by silence (quiet + loaded, of)"
+printf '| %s | %s | %s | %s |\n' --- --- --- ---
+for q in 64 128 256 none; do
+  n=floor_pipewire_${q}_root
+  printf '| %s | %s | %s | %s |\n' "$q" "$(cell "$n" quiet)" "$(cell "$n" load)" \
+    "$(bin "$n" quiet_notes_cut) + $(bin "$n" load_notes_cut) (of $(bin "$n" quiet_notes) + $(bin "$n" load_notes))"
+done
+
 # The pictures, from the note lists of this run.
 pictures=$work/pictures
 mkdir -p "$pictures"
