@@ -40,7 +40,7 @@ if [ -s "$data/spectrum.txt" ]; then
   gnuplot <<PLOT
 $svg
 set output '$out/spectrum.svg'
-set title "A note's spectrum as recorded at the sink ($(awk '{ printf "%.1f", $1 }' "$data/spectrum.hz" 2>/dev/null) Hz)"
+set title "A note of zodaruv's as recorded at PulseAudio's sink ($(awk '{ printf "%.1f", $1 }' "$data/spectrum.hz" 2>/dev/null) Hz)"
 set xlabel 'Hz'
 set ylabel 'dB against the fundamental'
 set xrange [0:24000]
@@ -55,7 +55,7 @@ if [ -s "$data/load.notes" ]; then
   gnuplot <<PLOT
 $svg
 set output '$out/note_length.svg'
-set title "Each note's length against the program's wait, every core loaded"
+set title "Each note's length against the program's wait: zodaruv through PulseAudio as root, every core loaded"
 set xlabel 'note'
 set ylabel 'samples at 48 kHz (1 = 20.8 µs)'
 set grid
