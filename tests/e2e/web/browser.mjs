@@ -222,15 +222,17 @@ export async function stopRecording(page) {
   return { rate, samples: Buffer.from(base64, "base64") };
 }
 
-// The canvas as shown: a screenshot of the element, as binary PPM.
+// The canvas as shown: a screenshot of the element in device pixels, as
+// binary PPM.
 export async function screenshotPpm(page, path) {
   const canvas = await page.$("#screen");
   const png = join(path + ".png");
   await canvas.screenshot({ path: png });
   execFileSync("convert", [png, "-depth", "8", path]);
-  const box = await canvas.boundingBox();
-  const size = await page.evaluate(() => [screen.width, document.getElementById("screen").width]);
-  return { scale: box.width / size[1] };
+  // Device pixels to a dot of the canvas.
+  const shotWidth = Number(/^P6\s+(\d+)/.exec(readFileSync(path).subarray(0, 32).toString("latin1"))[1]);
+  const width = await page.evaluate(() => document.getElementById("screen").width);
+  return { scale: shotWidth / width };
 }
 
 // The canvas's own pixels, as binary PPM: cheap enough to poll, where a

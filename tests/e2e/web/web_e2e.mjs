@@ -320,6 +320,18 @@ async function playScenario(browser, url) {
     same = false;
   }
   expect("the piano picture as shown is the program's own, pixel for pixel", same);
+  // Crisp on screens of any density: a whole number of device pixels to a dot.
+  for (const ratio of [1.5, 2, 3]) {
+    await page.setViewport({ width: 1300, height: 1100, deviceScaleFactor: ratio });
+    await sleep(300);
+    const shot = await screenshotPpm(page, join(work, `piano.${ratio}.ppm`));
+    expect(
+      `at devicePixelRatio ${ratio}: ${shot.scale} device pixels a dot, each the program's own`,
+      Number.isInteger(shot.scale) && samePicture("piano.ppm", `piano.${ratio}.ppm`, shot.scale),
+    );
+  }
+  await page.setViewport({ width: 1300, height: 1100, deviceScaleFactor: 1 });
+  await sleep(300);
 
 
   {
