@@ -74,10 +74,12 @@ const ended = (page, seconds) =>
     page.evaluate(() => Number(document.body.dataset.exitCode)),
   );
 
-// Sped up no more than this: the program sleeps on the timer until 12 ms
-// of its clock before a deadline, which must stay more than the timers'
-// own lateness in real time.
-const kCalibrationSpeedUp = 4;
+// Sped up no more than this: the program sleeps on the timer until some
+// 50 ms of its clock before a 10 s deadline, and takes a page held up by
+// 25 ms of its clock as on time; sped up, those are less in real time, and
+// must stay more than the timers' lateness and the stalls of a loaded
+// machine.
+const kCalibrationSpeedUp = 2;
 
 function writePpm(path, width, height, rgba) {
   const rgb = Buffer.alloc(width * height * 3);
@@ -200,14 +202,19 @@ async function printScreen(browser, page) {
   return shot && join(downloads, shot);
 }
 
+// In a browser that wants a gesture before sound: the key that gives it
+// is not the program's, so the report it would have answered stays.
 async function playScenario(browser, url) {
   const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp });
+  await askedForSound(page, "key");
   await waitForText(page, 1, /^please {2}wait\.\.\.9$/, 40);
   const timing = await helpLine(page);
   expect("the help line says the program times the clock, about 100 s, and how far", /timing.*about 100 s, [1-9]\d* s so far/.test(timing), timing);
-  await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 60);
+  await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 120);
+  await sleep(1000);
+  expectEq("key: the report still waits for its key", (await readText(page))[23].text, "Press any key to continue...");
   // Read while the program waits for its key: Chromium builds the tree on
-  // the page's thread, which would hold up a wait sped up fourfold.
+  // the page's thread, which would hold up a sped-up wait.
   let nodes = await accessible(page);
   const names = nodes.map((n) => n.name).filter((n) => n);
   expectEq("a screen reader: the canvas is the text screen", canvasNode(nodes)?.name, "The program's text screen");
@@ -387,7 +394,7 @@ async function hiddenScenario(browser, url, server) {
   await page.cover.bringToFront();
   await page.reload();
   expect("offline: the page came from its offline copy", await page.evaluate(() => navigator.serviceWorker.controller !== null));
-  await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 90);
+  await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 150);
   const seen = await page.evaluate(() => window.__zodaruvTest.visibility);
   expectEq("the page stayed hidden for the whole calibration", JSON.stringify(seen), JSON.stringify(["hidden"]));
   await page.bringToFront();
@@ -483,31 +490,22 @@ async function breakScenario(browser, url) {
 }
 
 // Where the browser wants a gesture before sound, the page asks for one
-// and the sound comes on with it: a click, or a key the program never
-// sees, so the report it would have answered stays.
-async function gestureScenario(url) {
-  const browser = await launch({ autoplay: false });
-  try {
-    for (const how of ["click", "key"]) {
-      const page = await openPage(browser, url, { clockScale: kCalibrationSpeedUp });
-      await waitFor(page, () => /turn the sound on/.test(document.getElementById("help").textContent), undefined, 10, "the request for a gesture");
-      expect(`${how}: the help line says the key is not given to the program`, /not given to the program/.test(await helpLine(page)));
-      expectEq(`${how}: the sound waits for a gesture`, await page.evaluate(() => Module.zodaruv.speakerState.context.state), "suspended");
-      if (how === "click") await page.click("#screen");
-      else await page.keyboard.press("Space");
-      await waitFor(page, () => Module.zodaruv.speakerState.context.state === "running", undefined, 10, "the sound to come on");
-      expect(`${how}: the request is gone once the sound is on`, !(await helpLine(page)).includes("sound on"));
-      if (how === "key") {
-        await waitForText(page, 23, /^Press any key to continue\.\.\.$/, 60);
-        await sleep(1000);
-        const rows = await readText(page);
-        expectEq("key: the report still waits for its key", rows[23].text, "Press any key to continue...");
-      }
-      await page.close();
-    }
-  } finally {
-    await browser.close();
-  }
+// and the sound comes on with it: a click here, a key in the play
+// scenario.
+async function askedForSound(page, how) {
+  await waitFor(page, () => /turn the sound on/.test(document.getElementById("help").textContent), undefined, 10, "the request for a gesture");
+  expect(`${how}: the help line says the key is not given to the program`, /not given to the program/.test(await helpLine(page)));
+  expectEq(`${how}: the sound waits for a gesture`, await page.evaluate(() => Module.zodaruv.speakerState.context.state), "suspended");
+  if (how === "click") await page.click("#screen");
+  else await page.keyboard.press("Space");
+  await waitFor(page, () => Module.zodaruv.speakerState.context.state !== "suspended" || Module.zodaruv.speakerState.resting, undefined, 10, "the sound to come on");
+  expect(`${how}: the request is gone once the sound is on`, !(await helpLine(page)).includes("sound on"));
+}
+
+async function gestureScenario(browser, url) {
+  const page = await openPage(browser, url);
+  await askedForSound(page, "click");
+  await page.close();
 }
 
 // Any window: a whole number of device or CSS pixels to a picture pixel
@@ -552,28 +550,27 @@ async function fitScenario(browser, url) {
 }
 
 const { server, url } = await serve(site);
+const run = async (name, scenario, ...args) => {
+  console.log(`== ${name}`);
+  try {
+    await scenario(...args);
+  } catch (error) {
+    expect(`${name}: runs to its end`, false, error.message);
+  }
+};
+const asking = await launch({ autoplay: false });
 try {
-  console.log("== gesture");
-  await gestureScenario(url);
-} catch (error) {
-  expect("gesture: runs to its end", false, error.message);
+  await run("gesture", gestureScenario, asking, url);
+  await run("play", playScenario, asking, url);
+} finally {
+  await asking.close();
 }
 const browser = await launch();
 try {
-  for (const [name, scenario] of [
-    ["play", playScenario],
-    ["break", breakScenario],
-    ["fit", fitScenario],
-    // Last: it stops the server.
-    ["hidden", hiddenScenario],
-  ]) {
-    console.log(`== ${name}`);
-    try {
-      await scenario(browser, url, server);
-    } catch (error) {
-      expect(`${name}: runs to its end`, false, error.message);
-    }
-  }
+  await run("break", breakScenario, browser, url);
+  await run("fit", fitScenario, browser, url);
+  // Last: it stops the server.
+  await run("hidden", hiddenScenario, browser, url, server);
 } finally {
   await browser.close();
   server.close();
