@@ -47,7 +47,7 @@ for (let i = 0; i < 5; ++i) {
 }
 console.log(`page load to the first screen drawn: median ${median(loads).toFixed(1)} ms (${range(loads)} ms, 5 loads)`);
 
-const page = await openPage(browser, url, { clockScale: 4 });
+const page = await openPage(browser, url, { clockScale: 2 });
 await page.evaluate(marks);
 await page.waitForFunction(() => document.body.dataset.exitCode === undefined && document.getElementById("screen"), {});
 // The calibration, sped up; then real time.
