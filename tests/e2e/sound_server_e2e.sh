@@ -81,8 +81,17 @@ pulse_pid=""
 wait "$recorder_pid" 2>/dev/null
 recorder_pid=""
 
-# The piano plays on: the next note's box still turns black.
-sleep 0.5
+# The piano plays on: the next note's box still turns black. The speaker
+# says once that the sound is gone, within the second it looks at its output.
+wait_for_text() {
+  local file=$1 text=$2 deadline=$((SECONDS + $3))
+  until grep -qF -- "$text" "$file" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+lost_line="zodaruv: sound lost: SDL audio stopped playing"
+wait_for_text "$work/err.txt" "$lost_line" 5 || fail "no line said the sound was lost"
 kill -0 "$(cat "$work/program.pid")" 2>/dev/null || fail "the program died with the sound server"
 "$grab_when" $((wx + 40)) $((wy + 207)) 000000 "$work/note.ppm" 3 &
 grabber=$!
@@ -103,7 +112,7 @@ cmp -s "$work/before" "$work/after" || fail "stty -g differs before and after"
 [ "$(tmux_format '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden afterwards"
 [ "$(tmux_row 23)" = " For lamers. By lamers." ] || fail "row 23 reads '$(tmux_row 23)'"
 [ ! -s "$work/out.txt" ] || fail "standard output: $(head -c 200 "$work/out.txt")"
-[ ! -s "$work/err.txt" ] || fail "standard error: $(head -c 300 "$work/err.txt")"
+expect_eq "standard error" "$(cat "$work/err.txt")" "$lost_line"
 
 # The note did reach the server, and was cut off by its end: from q's onset
 # the recording sounds for less than the note's 200 ms, its longest stretch
