@@ -107,7 +107,13 @@ PipeWireOutput::Reached PipeWireOutput::OpenStream() {
     auto& o = *static_cast<PipeWireOutput*>(self);
     if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING)
       o.stream_ready_.store(true, std::memory_order_release);
-    if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && o.stream_ready_.load())) o.Fail();
+    // An error the server sends about the node leaves the stream as it was
+    // (the session manager's "no node available" to a stream that comes
+    // before any sink does, which it links once one comes); only an error
+    // the stream takes on ends it.
+    const bool broken =
+        state == PW_STREAM_STATE_ERROR && pw_stream_get_state(o.stream_, nullptr) == PW_STREAM_STATE_ERROR;
+    if (broken || (state == PW_STREAM_STATE_UNCONNECTED && o.stream_ready_.load())) o.Fail();
     pw_thread_loop_signal(o.loop_, false);
   };
   l.stream_events.process = [](void* self) { static_cast<PipeWireOutput*>(self)->Process(); };
