@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
@@ -73,7 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Whatever a window's size: both the signed and the huge.
   CheckPlace(w, h);
-  CheckPlace(static_cast<std::int16_t>(w) * 65537, static_cast<std::int16_t>(h) * 65537);
+  const auto huge = [](int half) {
+    return static_cast<int>(std::clamp(static_cast<std::int16_t>(half) * 65537LL,
+                                       static_cast<long long>(std::numeric_limits<int>::min()),
+                                       static_cast<long long>(std::numeric_limits<int>::max())));
+  };
+  CheckPlace(huge(w), huge(h));
   if (w == 0 || h == 0 || static_cast<long long>(w) * h > kMaxPixels) return 0;
 
   const int bytes = SDL_BYTESPERPIXEL(format);
