@@ -11,6 +11,7 @@
 
 #include "platform/backends/terminal/signals.h"
 #include "platform/backends/terminal/tty_watcher.h"
+#include "platform/backends/terminal/write_all.h"
 
 namespace zodaruv {
 namespace {
@@ -29,18 +30,6 @@ alignas(16) char alternate_stack[64 * 1024];
 // What each signal did before (the default, or a handler someone else put
 // there, such as a sanitizer's), put back once the terminal is.
 struct sigaction previous[NSIG];
-
-void WriteAllSafely(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
 
 void OnFatalSignal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;

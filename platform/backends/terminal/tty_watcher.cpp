@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/backends/terminal/write_all.h"
+
 namespace zodaruv {
 namespace {
 
@@ -28,18 +30,6 @@ constexpr char kArmed = 'A';
 constexpr char kDisarmed = 'D';
 constexpr char kWriteOut = 'W';  // answered with kWrittenOut
 constexpr char kWrittenOut = 'w';
-
-void WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
 
 // Everything but `keep` (ascending, -1s first) goes, and 0 to 2 become
 // /dev/null, so that the watcher holds nothing open that someone waits to
@@ -93,7 +83,7 @@ struct Caught {
   void WriteOut() {
     Drain();
     if (out < 0) return;
-    WriteAll(out, bytes, size);
+    WriteAllSafely(out, bytes, size);
     size = 0;
     if (dropped > 0) {
       char note[96] = "zodaruv: standard error while on the terminal: ";
@@ -104,7 +94,7 @@ struct Caught {
       while (d > 0) note[at++] = digits[--d];
       const char tail[] = " bytes more were dropped\n";
       std::memcpy(note + at, tail, sizeof tail - 1);
-      WriteAll(out, note, at + sizeof tail - 1);
+      WriteAllSafely(out, note, at + sizeof tail - 1);
       dropped = 0;
     }
   }
@@ -156,7 +146,7 @@ Caught caught;
     }
   }
   if (armed) {
-    WriteAll(fd, bytes, size);
+    WriteAllSafely(fd, bytes, size);
     termios now{};
     if (tcgetattr(fd, &now) == 0 && SameModes(now, raw)) tcsetattr(fd, TCSANOW, &modes);
   }
