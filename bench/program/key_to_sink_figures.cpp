@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/audio/monitor_recorder.h"
+#include "bench/program/key_presses.h"
 #include "platform/tone/stream_clock.h"
 #include "tests/support/tone_analysis.h"
 
@@ -41,21 +42,7 @@ std::vector<std::int64_t> Type(Window window, int notes, std::chrono::millisecon
   if (!display) return sent;
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   XSync(display, False);
-  // Keys of the middle of the map, 147 to 531 Hz: each note several periods.
-  std::vector<KeyCode> keys;
-  for (const char* name : {"d", "f", "g", "h", "j", "k", "l"})
-    keys.push_back(XKeysymToKeycode(display, XStringToKeysym(name)));
-  auto next = std::chrono::steady_clock::now();
-  for (int i = 0; i < notes; ++i) {
-    std::this_thread::sleep_until(next);
-    next += period;
-    const KeyCode key = keys[static_cast<std::size_t>(i) % keys.size()];
-    sent.push_back(HostClockNs());
-    XTestFakeKeyEvent(display, key, True, 0);
-    XTestFakeKeyEvent(display, key, False, 0);
-    XFlush(display);
-  }
-  std::this_thread::sleep_until(next);
+  sent = PressKeysInTurn(display, notes, period);
   XCloseDisplay(display);
   return sent;
 }

@@ -35,6 +35,7 @@
 
 #include "bench/audio/monitor_recorder.h"
 #include "bench/audio/naive_speaker.h"
+#include "bench/program/key_presses.h"
 #include "bench/program/window_pixel.h"
 #include "calibration/calibrate.h"
 #include "piano/key_map.h"
@@ -91,21 +92,7 @@ std::vector<std::int64_t> Type(int notes, std::chrono::milliseconds period) {
   while (PixelAt(display, root, 2 * 320, 2 * 13) != 0xAAAAAA && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  // Keys of the middle of the map, 147 to 531 Hz: each note several periods.
-  std::vector<KeyCode> keys;
-  for (const char* name : {"d", "f", "g", "h", "j", "k", "l"})
-    keys.push_back(XKeysymToKeycode(display, XStringToKeysym(name)));
-  auto next = std::chrono::steady_clock::now();
-  for (int i = 0; i < notes; ++i) {
-    std::this_thread::sleep_until(next);
-    next += period;
-    const KeyCode key = keys[static_cast<std::size_t>(i) % keys.size()];
-    sent.push_back(HostClockNs());
-    XTestFakeKeyEvent(display, key, True, 0);
-    XTestFakeKeyEvent(display, key, False, 0);
-    XFlush(display);
-  }
-  std::this_thread::sleep_until(next);
+  sent = PressKeysInTurn(display, notes, period);
   const KeyCode esc = XKeysymToKeycode(display, XStringToKeysym("Escape"));
   XTestFakeKeyEvent(display, esc, True, 0);
   XTestFakeKeyEvent(display, esc, False, 0);
