@@ -275,8 +275,8 @@ double MsSince(std::chrono::steady_clock::time_point since) {
 }
 
 // The device opened as the speaker's thread opens it, timed: how long SDL's
-// subsystem keeps the thread that talks to SDL, and how long the opening
-// takes after it.
+// hints keep the thread that talks to SDL, and how long SDL's audio takes
+// to start and open the device after it.
 struct TimedDevice {
   ToneQueue queue;
   MeasuredSource source{queue};
@@ -291,8 +291,10 @@ void StartUpWithDefaultDriver() {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   std::printf("3a. Start-up with %s\n", driver ? driver : "the machine's default audio (SDL_AUDIODRIVER unset)");
   TimedDevice device;
-  std::printf("    SDL's audio takes %.2f ms to set up; the device is %s after %.2f ms (on the speaker's thread)\n\n",
-              device.constructed, device.output ? "running" : "given up, silent", device.settled);
+  std::printf(
+      "    the thread that talks to SDL is kept %.2f ms; the device is %s after %.2f ms (on the speaker's "
+      "thread)\n\n",
+      device.constructed, device.output ? "running" : "given up, silent", device.settled);
 }
 
 void RealDevice() {

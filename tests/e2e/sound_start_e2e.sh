@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Starting never waits on sound: whatever the sound server's socket does,
 # the calibration's first countdown line comes 10.0 to 10.5 s after the
-# program starts, on the real clock, and nothing reaches the console.
-# Usage: sound_start_e2e.sh ZODARUV HUNG_SOCKET SCENARIO
+# program starts, on the real clock, and nothing reaches the console; nor
+# does ending wait on it: Ctrl+C ends the program when that wait is over.
+# Usage: sound_start_e2e.sh ZODARUV HUNG_SOCKET SCENARIO [SDL_DRIVER]
 #   absent         no server at all
 #   refusing       PulseAudio's and PipeWire's sockets refuse connections
 #   hung           PulseAudio's socket accepts and never answers
 #   hung_pipewire  no PulseAudio; PipeWire's socket accepts and never answers
 #   frozen         a real PulseAudio daemon, stopped (SIGSTOP)
+# SDL_DRIVER: set as SDL_AUDIODRIVER, as a user may, so that only SDL's
+# driver of that name plays.
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
 source "$here/../support/check_lib.sh"
 zodaruv=$(realpath "$1")
 hung_socket=$(realpath "$2")
-scenario=$3
-check_name="sound_start_e2e $scenario"
+scenario=$3 sdl_driver=${4:-}
+check_name="sound_start_e2e $scenario${sdl_driver:+ SDL_AUDIODRIVER=$sdl_driver}"
 source "$here/../support/tmux_lib.sh"
 source "$here/../support/exit_trap_lib.sh"
 work=$(mktemp -d)
@@ -66,6 +69,7 @@ cat >"$work/go" <<GO
 unset DISPLAY WAYLAND_DISPLAY SDL_AUDIODRIVER PIPEWIRE_REMOTE
 export PULSE_SERVER=unix:$pulse_socket PULSE_RUNTIME_PATH=$work/runtime PIPEWIRE_RUNTIME_DIR=$work/runtime/pipewire
 export XDG_RUNTIME_DIR=$work/runtime
+${sdl_driver:+export SDL_AUDIODRIVER=$sdl_driver}
 GO
 tmux_wait_for "wait...10" 30 || give_up
 seen=$(date +%s.%N)
@@ -75,6 +79,10 @@ echo "first countdown line seen $elapsed s after the start"
 awk -v e="$elapsed" 'BEGIN { exit !(e >= 10.0 && e <= 10.5) }' ||
   fail "the first countdown line came $elapsed s after the start, not 10.0 to 10.5 s"
 tmux_keys C-c
-sleep 0.3
+# The break is taken when the wait under way is over, 20 s after the start.
+for _ in $(seq 240); do [ "$(tmux_format '#{pane_dead}')" = 1 ] && break; sleep 0.05; done
+ended=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
+[ "$(tmux_format '#{pane_dead}')" = 1 ] || fail "still running $ended s after the start, 10 s after Ctrl+C"
+expect_eq "exit status after Ctrl+C" "$(tmux_format '#{pane_dead_status}')" 255
 [ ! -s "$work/err.txt" ] || fail "standard error: $(head -c 300 "$work/err.txt")"
 finish

@@ -37,7 +37,11 @@ struct PipeWireOutput::Listeners {
   pw_stream_events stream_events{};
 };
 
-Opened PipeWireOutput::Connect(AudioSource& source) {
+Opened PipeWireOutput::Connect(AudioSource& source) { return Reach(source, true); }
+
+bool PipeWireOutput::Unanswered(AudioSource& source) { return Reach(source, false).unanswered; }
+
+Opened PipeWireOutput::Reach(AudioSource& source, bool stream) {
   InitOnce();
   std::unique_ptr<PipeWireOutput> output(new PipeWireOutput(source));
   output->loop_ = pw_thread_loop_new("zodaruv-pipewire", nullptr);
@@ -49,9 +53,9 @@ Opened PipeWireOutput::Connect(AudioSource& source) {
   if (!output->context_ || pw_thread_loop_start(output->loop_) < 0) return {};
   pw_thread_loop_lock(output->loop_);
   Reached reached = output->ConnectCore();
-  if (reached == Reached::kReady) reached = output->OpenStream();
+  if (reached == Reached::kReady && stream) reached = output->OpenStream();
   pw_thread_loop_unlock(output->loop_);
-  if (reached != Reached::kReady) return {nullptr, reached == Reached::kNoAnswer};
+  if (reached != Reached::kReady || !stream) return {nullptr, reached == Reached::kNoAnswer};
   return {std::move(output), false};
 }
 

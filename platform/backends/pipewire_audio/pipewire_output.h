@@ -27,6 +27,10 @@ class PipeWireOutput final : public AudioOutput {
   // Connects at once, fails at once without a server and gives up on one
   // that does not answer within half a second. `source` must outlive it.
   static Opened Connect(AudioSource& source);
+  // Connects as Connect does and lets go: whether a server is there that
+  // did not answer in that time. Another road to it (SDL's driver for it)
+  // would wait on it far longer. `source` is not played.
+  static bool Unanswered(AudioSource& source);
   ~PipeWireOutput() override;
   PipeWireOutput(const PipeWireOutput&) = delete;
   PipeWireOutput& operator=(const PipeWireOutput&) = delete;
@@ -37,6 +41,8 @@ class PipeWireOutput final : public AudioOutput {
  private:
   struct Listeners;
   enum class Reached { kReady, kRefused, kNoAnswer };
+  // Connect, with the stream or only as far as the server's answer.
+  static Opened Reach(AudioSource& source, bool stream);
 
   explicit PipeWireOutput(AudioSource& source);
   // With the loop locked.

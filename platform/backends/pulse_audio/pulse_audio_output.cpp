@@ -40,6 +40,11 @@ Opened PulseAudioOutput::Connect(AudioSource& source) {
   return {std::move(output), false};
 }
 
+bool PulseAudioOutput::Unanswered(AudioSource& source) {
+  PulseAudioOutput probe(source);
+  return probe.ConnectContext() == Reached::kNoAnswer;
+}
+
 void PulseAudioOutput::AddStats(SpeakerStats& stats) const {
   stats.server_ran_empty = underflows_.load(std::memory_order_relaxed);
   stats.server_buffer_frames = buffer_frames_.load(std::memory_order_relaxed);

@@ -37,6 +37,10 @@ class PulseAudioOutput final : public AudioOutput {
   // that does not answer within half a second; never starts one. `source`
   // must outlive this output.
   static Opened Connect(AudioSource& source);
+  // Connects as Connect does and lets go: whether a server is there that
+  // did not answer in that time. Another road to it (SDL's driver for it)
+  // would wait on it far longer. `source` is not played.
+  static bool Unanswered(AudioSource& source);
   ~PulseAudioOutput() override;
   PulseAudioOutput(const PulseAudioOutput&) = delete;
   PulseAudioOutput& operator=(const PulseAudioOutput&) = delete;

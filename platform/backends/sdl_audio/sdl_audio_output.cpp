@@ -25,19 +25,23 @@ SdlAudio::SdlAudio(bool skip_servers) {
   // The terminal handles the signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (skip_servers && !UserNamedDriver()) SDL_SetHint(SDL_HINT_AUDIODRIVER, kDriversBesideServers);
-  ready_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 SdlAudio::~SdlAudio() {
-  if (ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // Its devices are closed and the thread that opened them is done.
+  if (SDL_GetCurrentAudioDriver() != nullptr) SDL_AudioQuit();
 }
 
 std::unique_ptr<SdlAudioOutput> SdlAudio::Open(AudioSource& source, int frames) {
-  if (!ready_) return nullptr;
   // SDL frees its per-thread state only for threads it made itself.
   struct ThreadState {
     ~ThreadState() { SDL_TLSCleanup(); }
   } thread_state;
+  // The audio driver alone, not SDL_InitSubSystem: that would start SDL's
+  // events here too, which the window's thread owns. Its drivers for the
+  // sound servers connect here, and wait as long as their server makes
+  // them.
+  if (SDL_GetCurrentAudioDriver() == nullptr && SDL_AudioInit(nullptr) != 0) return nullptr;
   std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(source, 0));
   SDL_AudioSpec wanted{};
   wanted.freq = SdlAudioOutput::kWantedRate;

@@ -1,7 +1,7 @@
 // SDL's audio: mono float at 48 kHz where it can, a buffer of about 5 ms,
-// fed through SDL's callback. The subsystem is set up on the thread that
-// talks to SDL; a device may then be opened on any thread, since opening
-// it may wait on a sound server.
+// fed through SDL's callback. SDL's audio is started and its device opened
+// on the speaker's thread, since either may wait on a sound server; the
+// thread that talks to SDL for the window only sets the hints they read.
 #pragma once
 
 #include <atomic>
@@ -35,23 +35,22 @@ class SdlAudioOutput final : public AudioOutput {
 
 class SdlAudio {
  public:
-  // On the thread that talks to SDL. With `skip_servers`, SDL's own drivers
-  // for the sound servers are left out: the speaker reaches those servers
-  // itself, and SDL's would connect again to one found not answering, with
-  // a far longer timeout. A driver the user names in SDL_AUDIODRIVER is
-  // taken as it is.
+  // On the thread that talks to SDL, before the speaker's thread starts:
+  // the hints SDL's audio reads, nothing that waits. With `skip_servers`,
+  // SDL's own drivers for the sound servers are left out: the speaker
+  // reaches those servers itself, and SDL's would connect again to one
+  // found not answering, with a far longer timeout. A driver the user names
+  // in SDL_AUDIODRIVER is taken as it is.
   explicit SdlAudio(bool skip_servers);
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   // The default device, `frames` asked for (0: SDL's own choice), playing
-  // `source`, which must outlive it; null where there is none. On any one
-  // thread at a time; SDL's audio and nothing else.
+  // `source`, which must outlive it; null where there is none. SDL's audio
+  // starts at the first call, or at the next one while no driver would.
+  // On one thread at a time, with nothing else of SDL's audio beside it.
   std::unique_ptr<SdlAudioOutput> Open(AudioSource& source, int frames = SdlAudioOutput::kWantedFrames);
-
- private:
-  bool ready_ = false;
 };
 
 }  // namespace zodaruv
