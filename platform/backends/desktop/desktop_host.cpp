@@ -1,5 +1,6 @@
 #include "platform/backends/desktop/desktop_host.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,12 +13,6 @@
 #include "platform/tone/stream_clock.h"
 
 namespace zodaruv {
-
-namespace {
-
-std::chrono::nanoseconds StoppedTime() { return std::chrono::nanoseconds(StoppedNs()); }
-
-}  // namespace
 
 DesktopHost::DesktopHost() : DesktopHost(Parts{}) {}
 
@@ -81,37 +76,33 @@ void DesktopHost::Sleep(std::uint32_t ms) {
   // Time stopped does not count: a wait stopped half-way lasts that much
   // longer, as the PC's timer would have.
   const TimedWait timed;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) - StoppedTime();
-  auto deadline = end + StoppedTime();
-  while (std::chrono::steady_clock::now() < deadline) {
+  std::int64_t stopped = StoppedNs();
+  const std::int64_t end = moments_.WaitFrom(HostClockNs(), stopped) + std::int64_t{ms} * 1'000'000 - stopped;
+  const auto deadline = [&] {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(end + stopped)));
+  };
+  while (std::chrono::steady_clock::now() < deadline()) {
     if (window_ && window_->IsOpen())
-      window_->WaitUntil(deadline);
+      window_->WaitUntil(deadline());
     else
-      std::this_thread::sleep_until(deadline);
+      std::this_thread::sleep_until(deadline());
     AwaitStopCounted();
-    deadline = end + StoppedTime();
+    stopped = StoppedNs();
   }
-  wait_deadline_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+  moments_.WaitEnded(end + stopped, stopped);
 }
 
 void DesktopHost::SetSpeaker(std::uint32_t divisor) {
-  // A change right after a wait belongs at the wait's deadline, which the
-  // clock knows exactly, not at whenever this thread woke: a note then
-  // lasts its wait to the sample. The deadline has passed, so the change
-  // is never stamped ahead of now; where the thread was held far beyond it
-  // the change takes the moment it was made.
-  constexpr std::int64_t kLatestWakeNs = 10'000'000;
-  static_assert(kLatestWakeNs <= ToneRecorder::kLatestStampNs, "the recording would write before a change came");
-  const std::int64_t now = HostClockNs();
-  const bool after_wait = wait_deadline_ns_ != 0 && wait_deadline_ns_ <= now && now - wait_deadline_ns_ < kLatestWakeNs;
-  const std::int64_t at = after_wait ? wait_deadline_ns_ : now;
-  wait_deadline_ns_ = 0;
+  static_assert(ProgramMoments::kHeldUpNs <= ToneRecorder::kLatestStampNs,
+                "the recording would write before a change came");
+  const std::int64_t at = moments_.Change(HostClockNs(), StoppedNs());
   if (recorder_) recorder_->Set(divisor, at);
   if (speaker_) speaker_->Set(divisor, at);
 }
 
 void DesktopHost::WaitForKey() {
-  wait_deadline_ns_ = 0;
+  moments_.Forget();
   if (window_ && window_->IsOpen())
     window_->WaitForKey();
   else

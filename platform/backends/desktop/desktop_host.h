@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/backends/desktop/program_moments.h"
 #include "platform/backends/recording/tone_recorder.h"
 #include "platform/backends/sdl_window/sdl_window.h"
 #include "platform/backends/speaker/speaker.h"
@@ -89,9 +90,7 @@ class DesktopHost : public Host {
   // With no terminal, its signals (the window console's case).
   std::unique_ptr<SignalThread> signals_;
   std::unique_ptr<Speaker> speaker_;
-  // The deadline of the wait just ended, until the next change takes it
-  // as its moment; 0: none.
-  std::int64_t wait_deadline_ns_ = 0;
+  ProgramMoments moments_;
   std::unique_ptr<SdlWindow> window_;
   std::string drive_d_note_;
   std::unique_ptr<WindowTextView> text_view_;
