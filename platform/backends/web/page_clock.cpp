@@ -9,13 +9,25 @@ PageClock::PageClock(std::function<double()> read, std::function<void(double ms)
 
 double PageClock::Now() {
   const double reading = read_();
-  if (reading - moment_read_ms_ >= kProgramStepMs) moment_ms_ = moment_read_ms_ = reading;
+  const double since = reading - moment_read_ms_;
+  if (waited_ && since <= kHeldUpMs) {
+    // The step right after a wait: the page may have been taken away
+    // between the wait's end and this reading, which the program never was.
+    moment_read_ms_ = reading;
+  } else if (since >= kProgramStepMs) {
+    moment_ms_ = moment_read_ms_ = reading;
+  }
+  waited_ = false;
   return moment_ms_;
 }
 
-void PageClock::MarkNow() { moment_ms_ = moment_read_ms_ = read_(); }
+void PageClock::MarkNow() {
+  moment_ms_ = moment_read_ms_ = read_();
+  waited_ = false;
+}
 
 void PageClock::Wait(double ms, const std::function<void()>& then_first) {
+  waited_ = false;
   const double begun = read_();
   if (begun - moment_read_ms_ > kHeldUpMs) moment_ms_ = moment_read_ms_ = begun;
   const double deadline = moment_ms_ + ms;
@@ -33,7 +45,8 @@ void PageClock::Wait(double ms, const std::function<void()>& then_first) {
     timer_late_ms_ = std::max(late, timer_late_ms_);
   }
   moment_ms_ = deadline;
-  moment_read_ms_ = reading - deadline <= kHeldUpMs ? reading : deadline;
+  waited_ = reading - deadline <= kHeldUpMs;
+  moment_read_ms_ = waited_ ? reading : deadline;
 }
 
 }  // namespace zodaruv

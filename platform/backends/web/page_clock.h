@@ -48,7 +48,10 @@ class PageClock {
   // program's last moment counts from that moment, as the PC's statements
   // between took microseconds. Later than that, the program sees the time
   // go by. Without it a machine loaded to every core gave coefficients of
-  // 0.997-0.999, and notes of 199 ms.
+  // 0.997-0.999, and notes of 199 ms. The same holds for the first reading
+  // after a wait that ended on time: it is the wait's deadline when it comes
+  // within this of the wait's end, however long the page was held up
+  // between the two.
   static constexpr double kHeldUpMs = 25;
 
   double TimerLatenessMs() const { return timer_late_ms_; }
@@ -58,6 +61,7 @@ class PageClock {
   std::function<void(double)> sleep_;
   double moment_ms_ = -1e300;       // the program's last moment
   double moment_read_ms_ = -1e300;  // the browser's clock then
+  bool waited_ = false;             // a wait ended on time, no reading since
   double timer_late_ms_ = 0;
 };
 

@@ -133,6 +133,32 @@ TEST(PageClockTest, APageHeldUpAtTheDeadlineEndsTheWaitThereUnlessItWasLate) {
   }
 }
 
+TEST(PageClockTest, APageTakenAwayRightAfterAWaitStillMeasuresTheWait) {
+  // The calibration's loop: a reading, a 10 s wait, a reading, a line
+  // written; the system takes the page away between the wait's end and the
+  // reading after it, as it does a preempted thread.
+  for (const double taken : {0.0, 3.0, 10.0, 20.0}) {
+    SCOPED_TRACE(taken);
+    FakeBrowser browser;
+    PageClock clock = browser.Clock();
+    for (int interval = 0; interval < 10; ++interval) {
+      const double start = clock.Now();
+      clock.Wait(10000);
+      browser.now += taken;
+      const double end = clock.Now();
+      EXPECT_DOUBLE_EQ(end - start, 10000) << "interval " << interval;
+      browser.now += 0.3;  // the line written
+    }
+  }
+  // Taken away for longer, the program sees the time go by.
+  FakeBrowser browser;
+  PageClock clock = browser.Clock();
+  const double start = clock.Now();
+  clock.Wait(1000);
+  browser.now += 40;
+  EXPECT_NEAR(clock.Now() - start, 1040, 0.11);
+}
+
 TEST(PageClockTest, AWaitBegunSoonAfterTheProgramsLastMomentCountsFromIt) {
   for (const double held : {0.5, 10.0, 40.0}) {
     SCOPED_TRACE(held);
