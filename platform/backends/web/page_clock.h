@@ -43,16 +43,17 @@ class PageClock {
   static constexpr double kProgramStepMs = 2;
   // A busy system or the browser can hold the page up between two of the
   // program's steps for longer than that. A wait that ends up to this late
-  // still ended at its deadline for the program, and its next step counts
-  // from when the page ran again; a wait begun up to this long after the
-  // program's last moment counts from that moment, as the PC's statements
-  // between took microseconds. Later than that, the program sees the time
-  // go by. Without it a machine loaded to every core gave coefficients of
-  // 0.997-0.999, and notes of 199 ms. The same holds for the first reading
-  // after a wait that ended on time: it is the wait's deadline when it comes
-  // within this of the wait's end, however long the page was held up
-  // between the two.
-  static constexpr double kHeldUpMs = 25;
+  // still ended at its deadline for the program, and so does the first
+  // reading after it; its next step counts from when the page ran again. A
+  // wait begun up to this long after the program's last moment counts from
+  // that moment, as the PC's statements between took microseconds. Later
+  // than that, the program sees the time go by. On a machine loaded to
+  // twice its cores the worker's answer came up to 60 ms late in front and
+  // 140 ms hidden, well past the timer's slack: waits ended that late, and
+  // the calibration gave 0.998-0.999 with every note 199 ms. A page held up
+  // for a second is not running at all (the machine asleep), and the
+  // program may see that.
+  static constexpr double kHeldUpMs = 1000;
 
   double TimerLatenessMs() const { return timer_late_ms_; }
 

@@ -76,9 +76,9 @@ const ended = (page, seconds) =>
 
 // Sped up no more than this: the program sleeps on the timer until some
 // 50 ms of its clock before a 10 s deadline, and takes a page held up by
-// 25 ms of its clock as on time; sped up, those are less in real time, and
-// must stay more than the timers' lateness and the stalls of a loaded
-// machine.
+// up to a second of its clock as on time; sped up, those are less in real
+// time, and must stay more than the timers' lateness and the stalls of a
+// loaded machine.
 const kCalibrationSpeedUp = 2;
 
 function writePpm(path, width, height, rgba) {

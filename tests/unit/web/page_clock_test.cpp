@@ -105,8 +105,9 @@ TEST(PageClockTest, APageHeldUpAtTheDeadlineEndsTheWaitThereUnlessItWasLate) {
   };
   const Case cases[] = {
       {"held 3 ms", 3, true},
-      {"held 20 ms", 20, true},
-      {"held 40 ms: late", 40, false},
+      {"held 60 ms, as a loaded machine holds a page in front", 60, true},
+      {"held 250 ms, as it holds a hidden one", 250, true},
+      {"held 1.5 s: late", 1500, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,7 +138,7 @@ TEST(PageClockTest, APageTakenAwayRightAfterAWaitStillMeasuresTheWait) {
   // The calibration's loop: a reading, a 10 s wait, a reading, a line
   // written; the system takes the page away between the wait's end and the
   // reading after it, as it does a preempted thread.
-  for (const double taken : {0.0, 3.0, 10.0, 20.0}) {
+  for (const double taken : {0.0, 3.0, 20.0, 60.0, 250.0}) {
     SCOPED_TRACE(taken);
     FakeBrowser browser;
     PageClock clock = browser.Clock();
@@ -155,12 +156,33 @@ TEST(PageClockTest, APageTakenAwayRightAfterAWaitStillMeasuresTheWait) {
   PageClock clock = browser.Clock();
   const double start = clock.Now();
   clock.Wait(1000);
-  browser.now += 40;
-  EXPECT_NEAR(clock.Now() - start, 1040, 0.11);
+  browser.now += 1500;
+  EXPECT_NEAR(clock.Now() - start, 2500, 0.11);
+}
+
+TEST(PageClockTest, TheCalibrationKeepsItsIntervalsWhenTheTimerAnswersPastItsSlack) {
+  // The calibration's loop as the page runs it, with every timer answering
+  // this late: a loaded machine's worker answers reached the page up to
+  // 60 ms late in front and 140 ms hidden, past the slack the timer leaves
+  // before a 10 s deadline.
+  for (const double late : {0.0, 60.0, 140.0, 300.0}) {
+    SCOPED_TRACE(late);
+    FakeBrowser browser;
+    browser.lateness.assign(100, late);
+    PageClock clock = browser.Clock();
+    for (int interval = 0; interval < 10; ++interval) {
+      const double start = clock.Now();
+      clock.Wait(10000);
+      EXPECT_GE(browser.now, start + 10000) << "never before the deadline";
+      const double end = clock.Now();
+      EXPECT_DOUBLE_EQ(end - start, 10000) << "interval " << interval;
+      browser.now += 0.3;  // the line written
+    }
+  }
 }
 
 TEST(PageClockTest, AWaitBegunSoonAfterTheProgramsLastMomentCountsFromIt) {
-  for (const double held : {0.5, 10.0, 40.0}) {
+  for (const double held : {0.5, 40.0, 250.0, 1500.0}) {
     SCOPED_TRACE(held);
     FakeBrowser browser;
     PageClock clock = browser.Clock();
