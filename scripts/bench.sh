@@ -9,7 +9,8 @@
 # Usage: scripts/bench.sh [BUILD_DIR]   (default: build-bench)
 # BENCH_PARTS=program runs only the built program's part (its table and
 # pictures); BENCH_NOTES and BENCH_LOADED_NOTES set that part's counts
-# (100 and 1,000 notes).
+# (100 and 1,000 notes), BENCH_PATHS the paths it measures ("SERVER:WHO
+# ...", all of them unless set).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
@@ -165,7 +166,11 @@ program_paths=(floor:root floor-pipewire-none:root
   pulseaudio:root pulseaudio:user-rtkit pulseaudio:user
   pipewire:root pipewire:user-rtkit pipewire:user
   pipewire-native:root pipewire-native:user-rtkit pipewire-native:user
-  sdl:root floor-pipewire-64:root floor-pipewire-128:root floor-pipewire-256:root)
+  sdl:root floor-pipewire-64:root floor-pipewire-128:root floor-pipewire-256:root
+  floor-native-none:root floor-native-64:root floor-native-128:root floor-native-256:root
+  pipewire-native-none:root pipewire-native-64:root pipewire-native-256:root)
+# BENCH_PATHS="SERVER:WHO ..." measures only those of them.
+[ -n "${BENCH_PATHS:-}" ] && read -r -a program_paths <<<"$BENCH_PATHS"
 program_runs() {
   local path server who name runs=()
   mkdir -p "$work/runs"
@@ -350,9 +355,13 @@ for path in "${program_paths[@]}"; do
     floor) label="floor client, PulseAudio" ;;
     floor-pipewire-none) label="floor client, PipeWire's PulseAudio service, no quantum asked" ;;
     floor-pipewire-*) label="floor client, PipeWire's PulseAudio service, quantum ${server#floor-pipewire-}" ;;
+    floor-native-none) label="floor client of PipeWire's own (pw_stream), no quantum asked" ;;
+    floor-native-*) label="floor client of PipeWire's own (pw_stream), quantum ${server#floor-native-}" ;;
     pulseaudio) label="zodaruv, PulseAudio" ;;
     pipewire) label="zodaruv, PipeWire's PulseAudio service" ;;
     pipewire-native) label="zodaruv, PipeWire alone (no PulseAudio service within its reach)" ;;
+    pipewire-native-none) label="zodaruv, PipeWire alone, no quantum asked (PIPEWIRE_LATENCY empty)" ;;
+    pipewire-native-*) label="zodaruv, PipeWire alone, quantum ${server#pipewire-native-} (PIPEWIRE_LATENCY)" ;;
     sdl) label="zodaruv, SDL's PulseAudio driver (SDL_AUDIODRIVER=pulseaudio)" ;;
   esac
   case $who in
@@ -379,6 +388,23 @@ for q in 64 128 256 none; do
   n=floor_pipewire_${q}_root
   printf '| %s | %s | %s | %s |\n' "$q" "$(cell "$n" quiet)" "$(cell "$n" load)" \
     "$(bin "$n" quiet_notes_cut) + $(bin "$n" load_notes_cut) (of $(bin "$n" quiet_notes) + $(bin "$n" load_notes))"
+done
+
+# The same straight on PipeWire: the floor client of its own beside the
+# program, each asking the quantum (the program's own, 128, unless
+# PIPEWIRE_LATENCY says otherwise).
+echo
+echo "## PipeWire's quantum straight on PipeWire: the floor client of its own and the program"
+echo
+printf '| %s | %s | %s | %s | %s | %s |\n' "quantum asked" "floor: key to sound, median (deviation), ms" \
+  "floor, every core loaded" "zodaruv: key to sound" "zodaruv, every core loaded" \
+  "notes cut / of the wrong length, every core loaded: floor; zodaruv (of)"
+printf '| %s | %s | %s | %s | %s | %s |\n' --- --- --- --- --- ---
+for q in 64 128 256 none; do
+  f=floor_native_${q}_root p=pipewire_native_${q}_root
+  [ "$q" = 128 ] && p=pipewire_native_root
+  printf '| %s | %s | %s | %s | %s | %s |\n' "$q" "$(cell "$f" quiet)" "$(cell "$f" load)" "$(cell "$p" quiet)" \
+    "$(cell "$p" load)" "$(bin "$f" load_notes_cut) / $(bin "$f" load_notes_wrong_length); $(bin "$p" load_notes_cut) / $(bin "$p" load_notes_wrong_length) (of $(bin "$f" load_notes); $(bin "$p" load_notes))"
 done
 
 # The pictures, from the note lists of this run.

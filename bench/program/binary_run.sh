@@ -6,9 +6,13 @@
 #   binary_run.sh BUILD SERVER WHO NOTES LOADED_NOTES OUT
 #
 # SERVER: pulseaudio, pipewire (its PulseAudio service), pipewire-native
-# (PipeWire with the service out of the program's reach), sdl (SDL's own
+# (PipeWire with the service out of the program's reach),
+# pipewire-native-QUANTUM (the same asking QUANTUM frames through
+# PIPEWIRE_LATENCY, or "none"), sdl (SDL's own
 # PulseAudio driver), floor (the floor client on PulseAudio), floor-pipewire
-# (the same on PipeWire's service), floor-pipewire-QUANTUM. WHO: root, user
+# (the same on PipeWire's service), floor-pipewire-QUANTUM, floor-native-QUANTUM
+# (the floor client of PipeWire's own, a pw_stream; "none" asks no
+# quantum; the service still runs for the recorder). WHO: root, user
 # (a normal user, no RLIMIT_RTPRIO, no system bus) or user-rtkit (the same
 # with rtkit-daemon on a system bus of its own). OUT: a folder for each
 # part's note list. Runs side by side with others: the part that measures
@@ -31,16 +35,22 @@ remove_work() { rm -rf "$work"; }
 exit_trap_first remove_work
 x11_start 800x600 || exit 1
 kind=pulseaudio
-case $server in pipewire* | floor-pipewire*) kind=pipewire ;; esac
+case $server in pipewire* | floor-pipewire* | floor-native*) kind=pipewire ;; esac
 pulse_start "$kind" || exit 1
 
 # What the program is started with.
 launch=(env)
 case $server in
   sdl) launch+=(SDL_AUDIODRIVER=pulseaudio) ;;
-  pipewire-native)
+  pipewire-native*)
     launch+=(PULSE_SERVER="unix:$work/no-such-server" PIPEWIRE_RUNTIME_DIR="$PULSE_LIB_DIR/runtime/pipewire"
       XDG_RUNTIME_DIR="$PULSE_LIB_DIR/runtime/pipewire")
+    # Another quantum than the speaker's own, as a user's PIPEWIRE_LATENCY
+    # asks it; empty asks none.
+    case $server in
+      pipewire-native-none) launch+=(PIPEWIRE_LATENCY=) ;;
+      pipewire-native-*) launch+=(PIPEWIRE_LATENCY="${server#pipewire-native-}/48000") ;;
+    esac
     ;;
 esac
 if [ "$who" != root ]; then
@@ -59,6 +69,11 @@ if [ "$who" != root ]; then
 fi
 
 case $server in
+  floor-native-*)
+    "${launch[@]}" "$build/pipewire_floor_client" "${server#floor-native-}" </dev/null >/dev/null 2>"$work/err" &
+    echo $! >"$work/pid"
+    name=floor note_ms=200
+    ;;
   floor*)
     quantum=64
     if [ "${server#floor-pipewire-}" != "$server" ]; then

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/backends/pipewire_audio/node_latency.h"
 #include "platform/tone/stream_clock.h"
 
 namespace zodaruv {
@@ -105,6 +106,10 @@ PipeWireOutput::Reached PipeWireOutput::OpenStream() {
                                                 "zodaruv", PW_KEY_NODE_LATENCY, quantum.c_str(), nullptr);
   stream_ = pw_stream_new(core_, "speaker", properties);
   if (!stream_) return Reached::kRefused;
+  // What the stream asks may not be ours: PipeWire lets the user's
+  // PIPEWIRE_LATENCY override it, and the lead must cover what is asked.
+  const int asked = QuantumFrames(pw_properties_get(pw_stream_get_properties(stream_), PW_KEY_NODE_LATENCY), kRate);
+  const int device_frames = asked > 0 ? asked : kQuantumFrames;
   Listeners& l = *listeners_;
   l.stream_events.version = PW_VERSION_STREAM_EVENTS;
   l.stream_events.state_changed = [](void* self, pw_stream_state, pw_stream_state state, const char*) {
@@ -132,8 +137,8 @@ PipeWireOutput::Reached PipeWireOutput::OpenStream() {
   info.position[0] = SPA_AUDIO_CHANNEL_MONO;
   const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
   // Started before the graph can first call for samples.
-  source_.Start(kRate, kQuantumFrames);
-  covered_frames_ = kQuantumFrames;
+  source_.Start(kRate, device_frames);
+  covered_frames_ = device_frames;
   last_busy_ns_ = HostClockNs();
   const auto flags =
       static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
