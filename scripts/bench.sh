@@ -346,7 +346,8 @@ echo "Load average before each run's measuring is in its own lines above; $(bin 
 echo
 printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "path" "who" "key to first sample at the sink, median (deviation), ms" \
   "the same, every core loaded" "notes cut / of the wrong length, every core loaded (of)" \
-  "first note after a rest, median / max, ms" "idle CPU, % of a core" "its threads: class and real-time priority"
+  "first note after a rest, median / max, ms" "idle CPU, % of a core (its threads' wake-ups a second)" \
+  "its threads: class and real-time priority"
 printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' --- --- --- --- --- --- --- ---
 for path in "${program_paths[@]}"; do
   server=${path%%:*} who=${path#*:}
@@ -372,7 +373,7 @@ for path in "${program_paths[@]}"; do
   printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$label" "$whom" "$(cell "$n" quiet)" "$(cell "$n" load)" \
     "$(bin "$n" load_notes_cut) / $(bin "$n" load_notes_wrong_length) ($(bin "$n" load_notes); worst $(bin "$n" load_note_length_worst_error_samples) samples off a wait of $(bin "$n" load_note_ms_judged) ms)" \
     "$(bin "$n" rested_key_to_sound_median_ms) / $(bin "$n" rested_key_to_sound_max_ms)" \
-    "$(bin "$n" idle_cpu_percent)" "$(bin "$n" scheduling)"
+    "$(bin "$n" idle_cpu_percent) ($(bin "$n" idle_wakeups_per_second))" "$(bin "$n" scheduling)"
 done
 printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "naive: SDL's default buffer, a square switched at its start (the piano in the measuring process)" root \
   "$(get naive_piano.key_to_sound_median_ms) ($(get naive_piano.key_to_sound_deviation_ms))" - - - - -

@@ -123,11 +123,19 @@ part() {
 part quiet "$notes" 300
 # Each note more than a second after the last sound: the stream at rest.
 part rested 10 1500
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-before=$(ticks)
-sleep 8
-echo "figure idle_cpu_percent $(awk -v a="$before" -v b="$(ticks)" -v hz="$(getconf CLK_TCK)" \
-  'BEGIN { printf "%.3f", (b - a) / hz / 8 * 100 }')"
+# Time on a processor of all its threads, in ns, and how many times they
+# were put on one: the kernel's own counts, not clock ticks of 10 ms.
+on_cpu() { cat "/proc/$pid/task/"*/schedstat 2>/dev/null | awk '{ ns += $1; runs += $3 } END { printf "%.0f %.0f\n", ns, runs }'; }
+idle_s=20
+read -r ns_before runs_before < <(on_cpu)
+sleep "$idle_s"
+read -r ns_after runs_after < <(on_cpu)
+echo "figure idle_cpu_percent $(awk -v a="$ns_before" -v b="$ns_after" -v s="$idle_s" \
+  'BEGIN { printf "%.4f", (b - a) / (s * 1e9) * 100 }')"
+echo "figure idle_cpu_ns $((ns_after - ns_before))"
+echo "figure idle_seconds $idle_s"
+echo "figure idle_wakeups_per_second $(awk -v a="$runs_before" -v b="$runs_after" -v s="$idle_s" \
+  'BEGIN { printf "%.1f", (b - a) / s }')"
 busy_start
 part load "$loaded" 300
 busy_stop
