@@ -37,6 +37,7 @@ class PipeWireOutput final : public AudioOutput {
 
   void Wake() override;
   bool Failed() const override { return failed_.load(std::memory_order_acquire); }
+  bool TellsOfLoss() const override { return true; }
 
  private:
   struct Listeners;

@@ -47,6 +47,7 @@ class PulseAudioOutput final : public AudioOutput {
 
   void Wake() override;
   bool Failed() const override { return failed_.load(std::memory_order_acquire); }
+  bool TellsOfLoss() const override { return true; }
   void AddStats(SpeakerStats& stats) const override;
 
  private:

@@ -18,6 +18,9 @@ class AudioOutput {
   virtual void Wake() {}
   // It went away or was refused: nothing more will play through it.
   virtual bool Failed() const = 0;
+  // It tells its source of its loss (AudioSource::Lost) as it fails, so
+  // nobody need look at Failed meanwhile.
+  virtual bool TellsOfLoss() const { return false; }
   // Its own counts, into the speaker's.
   virtual void AddStats(SpeakerStats& /*stats*/) const {}
 };

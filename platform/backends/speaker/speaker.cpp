@@ -72,7 +72,7 @@ void Speaker::Follow() {
       std::fprintf(stderr, "zodaruv: sound lost: %s stopped playing\n", output_name_.c_str());
       failed.reset();
     } else if (output_) {
-      WaitForWake(kLookMs);
+      WaitForWake(output_->TellsOfLoss() ? -1 : kLookMs);
       continue;
     }
     std::string name;

@@ -27,7 +27,8 @@ class Speaker final : AudioSource {
   // Between attempts while no output plays.
   static constexpr int kRetryMs = 500;
   // Between looks at the output playing, for one that cannot tell of its
-  // loss itself (SDL's device, gone with its card).
+  // loss itself (SDL's device, gone with its card); one that can is left
+  // alone, so an idle program is not woken for it.
   static constexpr int kLookMs = 1000;
 
   // `outputs`: best first. Returns at once.

@@ -23,13 +23,21 @@ namespace {
 using namespace std::chrono_literals;
 
 // An output that plays while `failed` is false; the test renders for it.
+// It counts the looks at it.
 class FakeOutput final : public AudioOutput {
  public:
-  explicit FakeOutput(std::shared_ptr<std::atomic<bool>> failed) : failed_(std::move(failed)) {}
-  bool Failed() const override { return failed_->load(); }
+  FakeOutput(std::shared_ptr<std::atomic<bool>> failed, std::shared_ptr<std::atomic<int>> looks, bool tells)
+      : failed_(std::move(failed)), looks_(std::move(looks)), tells_(tells) {}
+  bool Failed() const override {
+    ++*looks_;
+    return failed_->load();
+  }
+  bool TellsOfLoss() const override { return tells_; }
 
  private:
   std::shared_ptr<std::atomic<bool>> failed_;
+  std::shared_ptr<std::atomic<int>> looks_;
+  bool tells_;
 };
 
 // One kind of output: how each attempt ends, by its number from 0.
@@ -39,6 +47,8 @@ struct Kind {
   std::function<Attempt(int attempt)> outcome;
   std::atomic<int> attempts{0};
   std::shared_ptr<std::atomic<bool>> failed = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<int>> looks = std::make_shared<std::atomic<int>>(0);
+  bool tells_of_loss = false;
   std::mutex mutex;
   AudioSource* source = nullptr;  // of the last that opened
 
@@ -50,7 +60,7 @@ struct Kind {
               s.Start(48000, 256);
               std::lock_guard lock(mutex);
               source = &s;
-              return Opened{std::make_unique<FakeOutput>(failed), false};
+              return Opened{std::make_unique<FakeOutput>(failed, looks, tells_of_loss), false};
             }};
   }
   // The source's output has gone.
@@ -149,6 +159,20 @@ TEST(SpeakerFollows, AnOutputThatFailsSilentlyIsNoticed) {
   EXPECT_TRUE(Within(3000ms, [&] { return speaker.Stats().outputs_lost == 1; }));
   EXPECT_TRUE(Within(3000ms, [&] { return speaker.Stats().output == "device"; }));
   EXPECT_EQ(speaker.Stats().outputs_opened, 2);
+}
+
+TEST(SpeakerFollows, AnOutputThatTellsOfItsLossIsNotLookedAtWhileItPlays) {
+  Kind server{"server", [](int) { return Attempt::kOpens; }};
+  server.tells_of_loss = true;
+  CapturedStderr captured;
+  Speaker speaker({server.Make()});
+  ASSERT_TRUE(Within(3000ms, [&] { return speaker.Stats().output == "server"; }));
+  // Two looks of the opening's own, then none for as long as it plays: an
+  // idle program is not woken for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * Speaker::kLookMs + 200));
+  EXPECT_LE(server.looks->load(), 2);
+  server.Fail();
+  EXPECT_TRUE(Within(3000ms, [&] { return speaker.Stats().outputs_lost == 1; }));
 }
 
 TEST(SpeakerFollows, ChangesWhileNothingPlaysAreSilentAndLaterOnesSound) {
