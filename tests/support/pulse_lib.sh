@@ -84,6 +84,8 @@ pulse_lib_tune() {
       chrt -p "${task##*/}" 2>/dev/null | grep -q SCHED_OTHER && chrt -f -p 5 "${task##*/}" >/dev/null 2>&1
     done
   done
+  # A thread that was real-time already, or went meanwhile, is no failure.
+  return 0
 }
 
 pulse_lib_start_pulseaudio() {
