@@ -70,10 +70,14 @@ tmux_wait_for "Press any key to continue..." 150 || give_up
 read -r wait_lo wait_hi < <(tmux_capture | awk -F= '/koef. on your PC/ {
   c = $2 + 0; print int((c - 0.0005) * 200), int((c + 0.0005) * 200) }')
 echo "the calibrated wait: $wait_lo to $wait_hi ms"
-# The real clock from here on, the program's running on from where it is:
-# a few milliseconds ahead, never behind.
-awk -v s="$(cat "$work/start")" -v n="$(date +%s.%N)" -v speed="$speed" \
-  'BEGIN { printf "+%.3f x1\n", (speed - 1) * (n - s) + 0.05 }' >"$work/faketime"
+# The real clock from here on, and no offset: the program's clock goes
+# back once, while it waits for a key. libfaketime, reading its file anew
+# on each call, now and then gives a thread the real time while another
+# thread reads the file; with an offset that time lay seconds in the past
+# and, read by the speaker's or the main thread, stretched a wait or threw
+# the speaker's line far off (a note that stopped late, or every note
+# after silent). At no offset the real time is the program's own.
+echo "+0 x1" >"$work/faketime"
 tmux_keys x
 window=$(x11_wait_window Zodaruv 20) || give_up
 read -r wx wy _ _ < <(x11_geometry "$window")
