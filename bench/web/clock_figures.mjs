@@ -1,9 +1,11 @@
 // The page's clock in headless Chromium as a player has it (timers
-// throttled): how late each way of waking the page is, in front and hidden,
-// and how many whole calibrations give 1.000 and notes of 200 ms, in front
-// and with the tab hidden throughout. Prints, asserts nothing.
+// throttled): how late each way of waking the page is, in front and hidden;
+// then whole calibrations side by side, in front, with the tab hidden
+// throughout, and hidden under Chromium's intensive throttling: how many give
+// 1.000 and notes of 200 ms, and how late each of the program's waits ended.
+// Prints, asserts nothing.
 //
-//   node clock_figures.mjs SITE_DIR TOOLS_DIR WORK_DIR [FRONT HIDDEN]
+//   node clock_figures.mjs SITE_DIR TOOLS_DIR WORK_DIR [FRONT HIDDEN INTENSIVE]
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { cpus, loadavg } from "node:os";
@@ -13,19 +15,20 @@ import {
   launch,
   openPage,
   serve,
-  setClockScale,
   startRecording,
   stopRecording,
 } from "../../tests/e2e/web/browser.mjs";
 
-const [site, tools, work, frontArg, hiddenArg] = process.argv.slice(2);
+const [site, tools, work, frontArg, hiddenArg, intensiveArg] = process.argv.slice(2);
 const kFront = Number(frontArg ?? 20);
 const kHidden = Number(hiddenArg ?? 5);
+const kIntensive = Number(intensiveArg ?? 5);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const fmt = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return `median ${s[Math.floor(s.length / 2)].toFixed(2)}, max ${s[s.length - 1].toFixed(2)} ms`;
 };
+const within2 = (xs) => `${xs.filter((x) => x <= 2).length} of ${xs.length} within 2 ms`;
 
 // Each candidate sleeps `ms` and says how late it woke, on the page.
 function candidates() {
@@ -111,10 +114,25 @@ async function wakeFigures(browser, url, label, hide, n) {
   await page.close();
 }
 
+// Chained timers of the page's own, as Chromium throttles them: the
+// longest gap between two says which throttling the hidden page was under
+// (1 s: the ordinary; a minute: the intensive).
+function probeTimers() {
+  const probe = (window.__probe = { gaps: [], last: performance.now() });
+  const tick = () => {
+    const now = performance.now();
+    probe.gaps.push(now - probe.last);
+    probe.last = now;
+    setTimeout(tick, 50);
+  };
+  setTimeout(tick, 50);
+}
+
 // One calibration, its coefficient as the report shows it, then three notes.
 async function calibrate(browser, url, hidden) {
   const context = await browser.createBrowserContext();
   const page = await openPage(context, url, { hidden });
+  if (hidden) await page.evaluate(probeTimers);
   for (;;) {
     await sleep(1000);
     const done = await page.evaluate(() => {
@@ -124,18 +142,19 @@ async function calibrate(browser, url, hidden) {
     if (done) break;
   }
   const seen = await page.evaluate(() => window.__zodaruvTest.visibility.join(" "));
+  const longestTimerGap = hidden ? await page.evaluate(() => Math.max(...window.__probe.gaps)) : 0;
+  const calibrationLate = await page.evaluate(() => [...Module.zodaruv.clockState.lateMs]);
   const ppm = join(work, `report${Math.random()}.ppm`);
   await canvasPpm(page, ppm);
   const rows = execFileSync(join(tools, "canvas_text_reader"), [ppm, "0", "0", "1"]).toString().split("\n");
   const coef = / = {7}( *\d+\.\d{3})/.exec(rows[13])?.[1].trim() ?? "?";
-  return { context, page, coef, seen };
+  return { context, page, coef, seen, longestTimerGap, calibrationLate };
 }
 
 async function notes(run) {
   const { page } = run;
   await page.bringToFront();
   await page.cover?.close();
-  await setClockScale(page, 1);
   await sleep(3000);
   await page.keyboard.press("Space");
   await page.waitForFunction(() => document.getElementById("screen").height === 480 && window.__zodaruvTest.recorderReady);
@@ -147,6 +166,7 @@ async function notes(run) {
     await sleep(450);
   }
   const { rate, samples } = await stopRecording(page);
+  run.noteLate = await page.evaluate(() => Module.zodaruv.clockState.lateMs.slice(-3));
   const raw = join(work, `notes${Math.random()}.f32`);
   writeFileSync(raw, samples);
   const lengths = execFileSync(join(tools, "audio_analyse"), [raw, String(rate), "f32"])
@@ -160,37 +180,57 @@ async function notes(run) {
 }
 
 const { server, url } = await serve(site);
-// Intensive throttling after 20 s hidden rather than five minutes.
-const browser = await launch({ extraArgs: ["--enable-features=IntensiveWakeUpThrottling:grace_period_seconds/20"] });
+// Chromium as shipped: a hidden page's chained timers wake once a second,
+// and once a minute after five minutes hidden, too long for a calibration
+// to reach; the second browser starts that after 10 s.
+const browser = await launch();
+const kGraceSeconds = 10;
+const intensive = await launch({
+  extraArgs: [`--enable-features=IntensiveWakeUpThrottling:grace_period_seconds/${kGraceSeconds}`],
+});
 console.log(`load average at the start: ${loadavg().map((l) => l.toFixed(1)).join(" ")} on ${cpus().length} cores`);
-console.log("Ways to wake the page (Chromium's intensive throttling after 20 s hidden instead of 300 s):");
+console.log("Ways to wake the page:");
 await wakeFigures(browser, url, "in front", 0, 40);
 await wakeFigures(browser, url, "hidden 1 s", 1, 40);
-await wakeFigures(browser, url, "hidden 25 s", 25, 10);
 
 console.log(
-  `Whole calibrations at the real clock, side by side: ${kFront} in front (each its own window), ${kHidden} hidden behind another tab`,
+  `Whole calibrations at the real clock, side by side: ${kFront} in front (each its own window), ${kHidden} hidden behind ` +
+    `another tab, ${kIntensive} hidden with Chromium's intensive throttling after ${kGraceSeconds} s instead of 300 s`,
 );
 // Started apart over one 10 s wait, as pages of different players would be:
 // started together, every page would spin out the end of its waits at once.
-const kinds = [...Array(kFront).fill("front"), ...Array(kHidden).fill("hidden")];
+const kinds = [...Array(kFront).fill("front"), ...Array(kHidden).fill("hidden"), ...Array(kIntensive).fill("intensive")];
 const runs = await Promise.all(
   kinds.map((where, i) =>
     sleep((i * 10000) / kinds.length)
-      .then(() => calibrate(browser, url, where === "hidden"))
+      .then(() => calibrate(where === "intensive" ? intensive : browser, url, where !== "front"))
       .then((r) => ({ ...r, where })),
   ),
 );
-const tally = { front: [0, 0], hidden: [0, 0] };
+console.log(`load average after the calibrations: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
+const groups = Object.fromEntries(["front", "hidden", "intensive"].map((w) => [w, { good: 0, all: 0, waits: [], noteWaits: [], gaps: [] }]));
 for (const run of runs) {
   const lengths = await notes(run).catch((error) => [`(not recorded: ${error.message})`]);
   const good = run.coef === "1.000" && lengths.length === 3 && lengths.every((l) => Math.abs(l - 200) < 0.03);
-  tally[run.where][0] += good ? 1 : 0;
-  tally[run.where][1] += 1;
-  console.log(`  ${run.where.padEnd(6)} visibility ${run.seen.padEnd(14)} coefficient ${run.coef}, notes ${lengths.join(" ")} ms`);
+  const group = groups[run.where];
+  group.good += good ? 1 : 0;
+  group.all += 1;
+  group.waits.push(...run.calibrationLate);
+  group.noteWaits.push(...(run.noteLate ?? []));
+  const gap = run.longestTimerGap ? `, its own chained timer's longest gap ${(run.longestTimerGap / 1000).toFixed(1)} s` : "";
+  console.log(
+    `  ${run.where.padEnd(9)} visibility ${run.seen.padEnd(14)} coefficient ${run.coef}, notes ${lengths.join(" ")} ms; ` +
+      `10 s waits ended late by ${run.calibrationLate.map((l) => l.toFixed(1)).join(" ")} ms${gap}`,
+  );
 }
 console.log(`load average at the end: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
-for (const [where, [good, all]] of Object.entries(tally))
-  console.log(`${where}: ${good} of ${all} calibrations gave 1.000 and three notes of 200 ms`);
+for (const [where, g] of Object.entries(groups)) {
+  if (!g.all) continue;
+  console.log(`${where}: ${g.good} of ${g.all} calibrations gave 1.000 and three notes of 200 ms`);
+  console.log(`  its 10 s waits ended after their deadline by ${fmt(g.waits)}, ${within2(g.waits)}`);
+  if (g.noteWaits.length)
+    console.log(`  its notes' 200 ms waits (the page in front again) by ${fmt(g.noteWaits)}, ${within2(g.noteWaits)}`);
+}
+await intensive.close();
 await browser.close();
 server.close();

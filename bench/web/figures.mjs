@@ -3,7 +3,7 @@
 //
 //   node figures.mjs SITE_DIR TOOLS_DIR WORK_DIR [NOTES]
 import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { cpus, loadavg } from "node:os";
 import { join } from "node:path";
 import { launch, openPage, serve, setClockScale, startRecording, stopRecording } from "../../tests/e2e/web/browser.mjs";
@@ -36,6 +36,44 @@ const rendererCpu = async () => {
 };
 const allCpu = async () => (await cdp.send("SystemInfo.getProcessInfo")).processInfo.reduce((s, p) => s + p.cpuTime, 0);
 
+// The CPU time of each thread of a process, in ns, from the kernel's
+// scheduler (the process figures above count in 10 ms ticks).
+function threadNs(pid) {
+  const out = new Map();
+  for (const tid of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const name = readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim();
+      const ns = Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8").split(" ")[0]);
+      out.set(`${name} (${tid})`, ns);
+    } catch {} // a thread that ended meanwhile
+  }
+  return out;
+}
+// The page's own renderer: the one whose threads include its clock worker.
+async function pageRenderer() {
+  const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
+  return processInfo
+    .filter((p) => p.type === "renderer")
+    .map((p) => p.id)
+    .find((pid) => [...threadNs(pid).keys()].some((name) => name.startsWith("DedicatedWorker")));
+}
+// Share of a core the process used over `seconds`, and the threads that ran.
+async function processShare(pid, seconds) {
+  const before = threadNs(pid);
+  const start = performance.now();
+  await sleep(seconds * 1000);
+  const after = threadNs(pid);
+  const ms = performance.now() - start;
+  let total = 0;
+  const ran = [];
+  for (const [name, ns] of after) {
+    const used = ns - (before.get(name) ?? 0);
+    total += used;
+    if (used >= 1e6) ran.push(`${name} ${(used / 1e6).toFixed(0)} ms`);
+  }
+  return { percent: (total / 1e6 / ms) * 100, ran: ran.join(", ") || "none over 1 ms" };
+}
+
 const loads = [];
 for (let i = 0; i < 5; ++i) {
   const page = await browser.newPage();
@@ -65,13 +103,16 @@ await page.keyboard.press("Space");
 await page.waitForFunction(() => document.getElementById("screen").height === 480);
 await sleep(2000);
 
-const cpu0 = await rendererCpu();
+// At rest: after a note, once its audio has had a second to go to rest.
+await page.keyboard.press("q");
+await sleep(2000);
+const pagePid = await pageRenderer();
 const all0 = await allCpu();
-await sleep(10000);
-const idle = ((await rendererCpu()) - cpu0) / 10;
-const idleAll = ((await allCpu()) - all0) / 10;
+const idle = await processShare(pagePid, 30);
+const idleAll = ((await allCpu()) - all0) / 30;
 console.log(
-  `idle CPU while the piano waits for a key: tab (renderer) ${(idle * 100).toFixed(2)} % of a core, all of Chromium ${(idleAll * 100).toFixed(2)} %`,
+  `CPU while the piano waits for a key, no note sounding (30 s from 2 s after a note): the page's renderer ${idle.percent.toFixed(3)} % of a core ` +
+    `(threads that ran: ${idle.ran}); all of Chromium ${(idleAll * 100).toFixed(2)} % (10 ms ticks)`,
 );
 
 // Notes `gap` ms apart: key to the box drawn, to the first edge rendered
@@ -152,14 +193,13 @@ console.log(`speaker changes that reached the worklet after their sample: ${late
 await page.keyboard.press("Escape");
 await page.waitForFunction(() => document.body.dataset.exitCode === "0", { timeout: 30000 });
 await sleep(1000);
-const end0 = await rendererCpu();
-await sleep(10000);
-console.log(`CPU once the program has ended: tab (renderer) ${((((await rendererCpu()) - end0) / 10) * 100).toFixed(2)} % of a core`);
+const ended = await processShare(pagePid, 30);
+console.log(`CPU once the program has ended (30 s): the page's renderer ${ended.percent.toFixed(3)} % of a core (threads that ran: ${ended.ran})`);
 // For comparison: the same tab on an empty page.
 await page.goto("about:blank");
 await sleep(1000);
 const blank0 = await rendererCpu();
 await sleep(10000);
-console.log(`CPU of the same tab on an empty page: ${((((await rendererCpu()) - blank0) / 10) * 100).toFixed(2)} % of a core`);
+console.log(`CPU of the same tab on an empty page: ${((((await rendererCpu()) - blank0) / 10) * 100).toFixed(2)} % of a core (all renderers, 10 ms ticks)`);
 await browser.close();
 server.close();

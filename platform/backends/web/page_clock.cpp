@@ -45,7 +45,8 @@ void PageClock::Wait(double ms, const std::function<void()>& then_first) {
     timer_late_ms_ = std::max(late, timer_late_ms_);
   }
   moment_ms_ = deadline;
-  waited_ = reading - deadline <= kHeldUpMs;
+  last_wait_late_ms_ = reading - deadline;
+  waited_ = last_wait_late_ms_ <= kHeldUpMs;
   moment_read_ms_ = waited_ ? reading : deadline;
 }
 

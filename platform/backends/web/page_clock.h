@@ -50,12 +50,15 @@ class PageClock {
   // than that, the program sees the time go by. On a machine loaded to
   // twice its cores the worker's answer came up to 60 ms late in front and
   // 140 ms hidden, well past the timer's slack: waits ended that late, and
-  // the calibration gave 0.998-0.999 with every note 199 ms. A page held up
-  // for a second is not running at all (the machine asleep), and the
-  // program may see that.
-  static constexpr double kHeldUpMs = 1000;
+  // the calibration gave 0.998-0.999 with every note 199 ms; loaded to four
+  // and a half times, pages in front were held up to 2.9 s at a deadline
+  // (0.972-0.987). A page held up for longer was not running at all (the
+  // machine asleep), and the program may see that.
+  static constexpr double kHeldUpMs = 5000;
 
   double TimerLatenessMs() const { return timer_late_ms_; }
+  // How long after its deadline the last wait saw the clock past it.
+  double LastWaitLateMs() const { return last_wait_late_ms_; }
 
  private:
   std::function<double()> read_;
@@ -64,6 +67,7 @@ class PageClock {
   double moment_read_ms_ = -1e300;  // the browser's clock then
   bool waited_ = false;             // a wait ended on time, no reading since
   double timer_late_ms_ = 0;
+  double last_wait_late_ms_ = 0;
 };
 
 }  // namespace zodaruv

@@ -26,6 +26,7 @@ EM_JS(int, page_take_key, (), { return Module.zodaruv.keys.shift() ?? 0; });
 EM_JS(void, page_set_speaker, (double at_ms, std::uint32_t divisor), { Module.zodaruv.speaker(at_ms, divisor); });
 EM_JS(void, page_text_mode, (int on), { Module.zodaruv.textMode(!!on); });
 EM_JS(void, page_waiting, (double ms), { Module.zodaruv.waiting(ms); });
+EM_JS(void, page_waited, (double late_ms), { Module.zodaruv.waited(late_ms); });
 EM_JS(void, page_wants_key, (), { Module.zodaruv.wantsKey(); });
 EM_JS(void, page_program_ended, (int code), { Module.zodaruv.ended(code); });
 // clang-format on
@@ -72,6 +73,7 @@ void WebHost::Sleep(std::uint32_t ms) {
     Present();
     page_waiting(ms);
   });
+  page_waited(clock_.LastWaitLateMs());
 }
 
 void WebHost::WaitForKey() {

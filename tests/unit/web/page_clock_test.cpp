@@ -107,7 +107,8 @@ TEST(PageClockTest, APageHeldUpAtTheDeadlineEndsTheWaitThereUnlessItWasLate) {
       {"held 3 ms", 3, true},
       {"held 60 ms, as a loaded machine holds a page in front", 60, true},
       {"held 250 ms, as it holds a hidden one", 250, true},
-      {"held 1.5 s: late", 1500, false},
+      {"held 2.9 s, as a machine loaded four times over held one", 2900, true},
+      {"held 6 s: late", 6000, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,8 +157,8 @@ TEST(PageClockTest, APageTakenAwayRightAfterAWaitStillMeasuresTheWait) {
   PageClock clock = browser.Clock();
   const double start = clock.Now();
   clock.Wait(1000);
-  browser.now += 1500;
-  EXPECT_NEAR(clock.Now() - start, 2500, 0.11);
+  browser.now += 6000;
+  EXPECT_NEAR(clock.Now() - start, 7000, 0.11);
 }
 
 TEST(PageClockTest, TheCalibrationKeepsItsIntervalsWhenTheTimerAnswersPastItsSlack) {
@@ -165,7 +166,7 @@ TEST(PageClockTest, TheCalibrationKeepsItsIntervalsWhenTheTimerAnswersPastItsSla
   // this late: a loaded machine's worker answers reached the page up to
   // 60 ms late in front and 140 ms hidden, past the slack the timer leaves
   // before a 10 s deadline.
-  for (const double late : {0.0, 60.0, 140.0, 300.0}) {
+  for (const double late : {0.0, 60.0, 140.0, 2900.0}) {
     SCOPED_TRACE(late);
     FakeBrowser browser;
     browser.lateness.assign(100, late);
@@ -182,7 +183,7 @@ TEST(PageClockTest, TheCalibrationKeepsItsIntervalsWhenTheTimerAnswersPastItsSla
 }
 
 TEST(PageClockTest, AWaitBegunSoonAfterTheProgramsLastMomentCountsFromIt) {
-  for (const double held : {0.5, 40.0, 250.0, 1500.0}) {
+  for (const double held : {0.5, 40.0, 2900.0, 6000.0}) {
     SCOPED_TRACE(held);
     FakeBrowser browser;
     PageClock clock = browser.Clock();

@@ -53,6 +53,13 @@
     state.timedMs = performance.now() - timingSince;
     showHelp();
   }
+  // How late each of the last waits ended after its deadline, for whoever
+  // measures the page.
+  const clockState = { lateMs: [] };
+  function waited(lateMs) {
+    clockState.lateMs.push(lateMs);
+    if (clockState.lateMs.length > 1000) clockState.lateMs.shift();
+  }
   function wantsKey() {
     if (state.keyWanted) return;
     state.keyWanted = true;
@@ -337,6 +344,8 @@
       },
       textRows,
       waiting,
+      waited,
+      clockState,
       wantsKey,
       speaker: setSpeaker,
       sleep,
