@@ -24,6 +24,16 @@ RgbImage Icon(const Framebuffer& picture, const IconCrop& crop) {
   return icon;
 }
 
+IndexedImage PageIcon(const Framebuffer& picture, const IconCrop& crop) {
+  const int factor = crop.size / crop.side;
+  IndexedImage icon{crop.size, crop.size, {}};
+  icon.indices.reserve(static_cast<std::size_t>(crop.size) * crop.size);
+  for (int y = 0; y < crop.size; ++y)
+    for (int x = 0; x < crop.size; ++x)
+      icon.indices.push_back(picture.At(crop.x + x / factor, crop.y + y / factor) & 15);
+  return icon;
+}
+
 RgbImage Picture(const Framebuffer& picture) {
   RgbImage image{Framebuffer::kWidth, Framebuffer::kHeight, {}};
   image.rgb.reserve(picture.pixels.size() * 3);

@@ -27,6 +27,16 @@ inline constexpr std::array<IconCrop, 5> kIconCrops = {{
 // Each icon pixel is the mean colour of its square of picture pixels.
 RgbImage Icon(const Framebuffer& picture, const IconCrop& crop);
 
+// The web page's icons are the picture's own pixels in its own 16 colours:
+// squares of it enlarged a whole number of times (size a multiple of side).
+inline constexpr std::array<IconCrop, 3> kPageIconCrops = {{
+    {48, 13, 184, 48},  // the Q's key
+    {192, 14, 160, 96},
+    {512, 6, 160, 256},
+}};
+
+IndexedImage PageIcon(const Framebuffer& picture, const IconCrop& crop);
+
 RgbImage Picture(const Framebuffer& picture);
 
 }  // namespace zodaruv::icons

@@ -5,6 +5,9 @@
 //   for the program's window.
 // make_icons DRIVE_D --picture FILE.png
 //   Writes the whole picture.
+// make_icons DRIVE_D --page OUT_DIR
+//   Writes the web page's icons, OUT_DIR/icon-N.png, in the picture's 16
+//   colours.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +66,19 @@ int main(int argc, char** argv) {
     WritePng(argv[3], icons::Picture(DrawPicture(argv[1])));
     return 0;
   }
-  if (argc != 3) Die(std::string("usage: ") + argv[0] + " DRIVE_D OUT_DIR | DRIVE_D --picture FILE.png");
+  if (argc == 4 && std::string(argv[2]) == "--page") {
+    const Framebuffer picture = DrawPicture(argv[1]);
+    for (const icons::IconCrop& crop : icons::kPageIconCrops) {
+      const std::filesystem::path path =
+          std::filesystem::path(argv[3]) / ("icon-" + std::to_string(crop.size) + ".png");
+      std::filesystem::create_directories(path.parent_path());
+      if (!tools::WriteFile(path.string(), icons::EncodeIndexedPng(icons::PageIcon(picture, crop), kEgaPalette)))
+        Die("cannot write " + path.string());
+    }
+    return 0;
+  }
+  if (argc != 3)
+    Die(std::string("usage: ") + argv[0] + " DRIVE_D OUT_DIR | DRIVE_D --picture FILE.png | DRIVE_D --page OUT_DIR");
   const Framebuffer picture = DrawPicture(argv[1]);
   const std::filesystem::path out = argv[2];
   const auto icon_path = [&](int size) {

@@ -75,8 +75,8 @@ const ended = (page, seconds) =>
   );
 
 // Sped up no more than this: the program sleeps on the timer until some
-// 50 ms of its clock before a 10 s deadline, and takes a page held up by
-// up to a second of its clock as on time; sped up, those are less in real
+// 50 ms of its clock before a 10 s deadline, and takes a page held up by up
+// to five seconds of its clock as on time; sped up, those are less in real
 // time, and must stay more than the timers' lateness and the stalls of a
 // loaded machine.
 const kCalibrationSpeedUp = 2;
@@ -539,6 +539,25 @@ async function fitScenario(browser, url) {
     );
   }
   expect("with a keyboard: no word about one", await page.$eval("#note", (e) => e.hidden));
+  // Installable: the manifest's icons are the picture in its 16 colours,
+  // each as large as it says.
+  const icons = await page.evaluate(async () => {
+    const manifest = await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
+    const out = [];
+    for (const icon of manifest.icons) {
+      const png = new DataView(await (await fetch(new URL(icon.src, document.baseURI))).arrayBuffer());
+      out.push({ sizes: icon.sizes, width: png.getUint32(16), height: png.getUint32(20), bits: png.getUint8(24), type: png.getUint8(25) });
+    }
+    return { display: manifest.display, icons: out };
+  });
+  expectEq("the manifest: standalone", icons.display, "standalone");
+  expect("the manifest: an icon of 192 and of 512 pixels", ["192x192", "512x512"].every((s) => icons.icons.some((i) => i.sizes === s)));
+  for (const icon of icons.icons)
+    expect(
+      `icon ${icon.sizes}: that large, 16 colours from a palette`,
+      icon.sizes === `${icon.width}x${icon.height}` && icon.type === 3 && icon.bits === 4,
+      JSON.stringify(icon),
+    );
   await page.close();
   const phone = await browser.newPage();
   await phone.emulate(KnownDevices["iPhone 13"]);

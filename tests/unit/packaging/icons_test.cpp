@@ -20,41 +20,78 @@ std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-// Reads the chunks back as a PNG decoder would: lengths, types, checksums,
-// and the pixel rows inflated.
+struct Chunks {
+  std::vector<std::string> types;
+  std::vector<std::uint8_t> header, palette, packed;
+};
+
+// Reads the chunks back as a PNG decoder would: lengths, types, checksums.
+Chunks ReadChunks(const std::vector<std::uint8_t>& png) {
+  Chunks chunks;
+  EXPECT_GT(png.size(), 8u);
+  EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = U32(png, at);
+    if (at + 12 + length > png.size()) {
+      ADD_FAILURE() << "a chunk runs past the file's end";
+      break;
+    }
+    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+    chunks.types.push_back(type);
+    EXPECT_EQ(U32(png, at + 8 + length), crc32(0, png.data() + at + 4, length + 4)) << type;
+    const auto data = png.begin() + at + 8;
+    if (type == "IHDR") chunks.header.assign(data, data + length);
+    if (type == "PLTE") chunks.palette.assign(data, data + length);
+    if (type == "IDAT") chunks.packed.insert(chunks.packed.end(), data, data + length);
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& packed, std::size_t size) {
+  std::vector<std::uint8_t> raw(size);
+  uLongf raw_size = raw.size();
+  EXPECT_EQ(uncompress(raw.data(), &raw_size, packed.data(), packed.size()), Z_OK);
+  EXPECT_EQ(raw_size, raw.size());
+  return raw;
+}
+
 TEST(Png, ChunksCheckAndThePixelsInflateBackRowByRow) {
   RgbImage image{3, 2, {}};
   for (int i = 0; i < 18; ++i) image.rgb.push_back(static_cast<std::uint8_t>(i * 14));
-  const std::vector<std::uint8_t> png = EncodePng(image);
-  ASSERT_GT(png.size(), 8u);
-  EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
-  std::vector<std::string> types;
-  std::vector<std::uint8_t> header, packed;
-  for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::uint32_t length = U32(png, at);
-    ASSERT_LE(at + 12 + length, png.size());
-    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
-    types.push_back(type);
-    EXPECT_EQ(U32(png, at + 8 + length), crc32(0, png.data() + at + 4, length + 4)) << type;
-    const auto data = png.begin() + at + 8;
-    if (type == "IHDR") header.assign(data, data + length);
-    if (type == "IDAT") packed.insert(packed.end(), data, data + length);
-    at += 12 + length;
-  }
-  EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-  ASSERT_EQ(header.size(), 13u);
-  EXPECT_EQ(U32(header, 0), 3u);
-  EXPECT_EQ(U32(header, 4), 2u);
-  EXPECT_EQ(std::vector<std::uint8_t>(header.begin() + 8, header.end()), (std::vector<std::uint8_t>{8, 2, 0, 0, 0}));
-  std::vector<std::uint8_t> raw(2 * (1 + 9));
-  uLongf raw_size = raw.size();
-  ASSERT_EQ(uncompress(raw.data(), &raw_size, packed.data(), packed.size()), Z_OK);
-  ASSERT_EQ(raw_size, raw.size());
+  const Chunks png = ReadChunks(EncodePng(image));
+  EXPECT_EQ(png.types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  ASSERT_EQ(png.header.size(), 13u);
+  EXPECT_EQ(U32(png.header, 0), 3u);
+  EXPECT_EQ(U32(png.header, 4), 2u);
+  EXPECT_EQ(std::vector<std::uint8_t>(png.header.begin() + 8, png.header.end()),
+            (std::vector<std::uint8_t>{8, 2, 0, 0, 0}));
+  const std::vector<std::uint8_t> raw = Inflate(png.packed, 2 * (1 + 9));
   for (int y = 0; y < 2; ++y) {
     EXPECT_EQ(raw[y * 10], 0) << "filter of row " << y;
     EXPECT_EQ(std::vector<std::uint8_t>(raw.begin() + y * 10 + 1, raw.begin() + y * 10 + 10),
               std::vector<std::uint8_t>(image.rgb.begin() + y * 9, image.rgb.begin() + y * 9 + 9));
   }
+}
+
+// Four bits a pixel, the left one high, an odd width padded to the byte;
+// the palette is the EGA's, in order.
+TEST(Png, AnIndexedPictureKeepsEachPixelsColourIndex) {
+  IndexedImage image{3, 2, {0, 15, 7, 10, 1, 4}};
+  const Chunks png = ReadChunks(EncodeIndexedPng(image, kEgaPalette));
+  EXPECT_EQ(png.types, (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+  ASSERT_EQ(png.header.size(), 13u);
+  EXPECT_EQ(U32(png.header, 0), 3u);
+  EXPECT_EQ(U32(png.header, 4), 2u);
+  EXPECT_EQ(std::vector<std::uint8_t>(png.header.begin() + 8, png.header.end()),
+            (std::vector<std::uint8_t>{4, 3, 0, 0, 0}));
+  ASSERT_EQ(png.palette.size(), 48u);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(png.palette[i * 3], kEgaPalette[i].r) << i;
+    EXPECT_EQ(png.palette[i * 3 + 1], kEgaPalette[i].g) << i;
+    EXPECT_EQ(png.palette[i * 3 + 2], kEgaPalette[i].b) << i;
+  }
+  EXPECT_EQ(Inflate(png.packed, 2 * (1 + 2)), (std::vector<std::uint8_t>{0, 0x0F, 0x70, 0, 0xA1, 0x40}));
 }
 
 class IconsTest : public ::testing::Test {
@@ -78,9 +115,11 @@ Framebuffer IconsTest::picture_;
 
 // A crop whose edge runs through a label would show a cut letter.
 TEST_F(IconsTest, EveryCropLiesInThePictureAndCutsNoLetter) {
-  for (const IconCrop& crop : kIconCrops) {
+  std::vector<IconCrop> crops(kIconCrops.begin(), kIconCrops.end());
+  crops.insert(crops.end(), kPageIconCrops.begin(), kPageIconCrops.end());
+  for (const IconCrop& crop : crops) {
     SCOPED_TRACE(crop.size);
-    ASSERT_EQ(crop.side % crop.size, 0);
+    ASSERT_TRUE(crop.side % crop.size == 0 || crop.size % crop.side == 0) << "not a whole factor";
     ASSERT_GE(crop.x, 0);
     ASSERT_GE(crop.y, 0);
     ASSERT_LE(crop.x + crop.side, Framebuffer::kWidth);
@@ -116,6 +155,24 @@ TEST_F(IconsTest, EachIconPixelIsTheMeanOfItsSquare) {
   for (std::size_t i = 0; i < small.rgb.size(); i += 3)
     if (small.rgb[i] == 0 && small.rgb[i + 1] == 0xAA && small.rgb[i + 2] == 0) ++green;
   EXPECT_GT(green, 10);
+}
+
+// The page's icons are the picture's own pixels, each a square of the
+// same index: no colour the picture does not have.
+TEST_F(IconsTest, APageIconIsThePicturesOwnPixelsEnlarged) {
+  for (const IconCrop& crop : kPageIconCrops) {
+    SCOPED_TRACE(crop.size);
+    const IndexedImage icon = PageIcon(picture_, crop);
+    ASSERT_EQ(icon.width, crop.size);
+    ASSERT_EQ(icon.height, crop.size);
+    ASSERT_EQ(icon.indices.size(), std::size_t(crop.size) * crop.size);
+    const int factor = crop.size / crop.side;
+    int differ = 0;
+    for (int y = 0; y < crop.size; ++y)
+      for (int x = 0; x < crop.size; ++x)
+        differ += icon.indices[y * crop.size + x] != picture_.At(crop.x + x / factor, crop.y + y / factor);
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 // Light runs along a row of an icon: a key's width each.

@@ -16,8 +16,8 @@ const kFiles = [
   "clock_worker.js",
   "manifest.webmanifest",
   "icon-48.png",
-  "icon-128.png",
-  "icon-256.png",
+  "icon-192.png",
+  "icon-512.png",
 ];
 
 self.addEventListener("install", (event) => {
