@@ -1,8 +1,9 @@
 #!/bin/bash
 # The whole program as a user meets it: in an 80x25 terminal (tmux), with its
-# window on an X display (Xvfb) and its speaker going to SDL's disk audio
-# driver. Calibrates for real (about 100 s), plays keys sent to the window,
-# and ends on the credits with the terminal as it was.
+# window on an X display (Xvfb), its speaker going to SDL's disk audio
+# driver and to a --record file. Calibrates for real (about 100 s), plays
+# keys sent to the window, and ends on the credits with the terminal as it
+# was.
 # Usage: program_e2e.sh ZODARUV AUDIO_ANALYSE PICTURE_TOOL GRAB_WHEN
 set -u
 here=$(dirname "$0")
@@ -23,7 +24,7 @@ work=$(mktemp -d)
 cat >"$work/run.sh" <<RUN
 cd "$work/cwd" || exit 1
 stty -g >"$work/stty.before"
-"$zodaruv" >"$work/stdout" 2>"$work/stderr"
+"$zodaruv" --record "$work/played.wav" >"$work/stdout" 2>"$work/stderr"
 echo \$? >"$work/rc"
 stty -g >"$work/stty.after"
 exec sleep 600
@@ -89,7 +90,14 @@ for row in 0 10 20 21 24; do
 done
 xdotool search --name '^Zodaruv$' >/dev/null 2>&1 && fail "the window is still there after the end"
 
-# The speaker: four notes, each its timer pitch, about 200 ms, in order.
+# The speaker: four notes, each its timer pitch, about 200 ms, in order;
+# in SDL's audio and in the --record file each lasts its wait to the sample.
 expect_notes "$analyse" "$work/audio.raw" 195 205 150 467 650 595
+read -r wait_lo wait_hi < <(awk -v c="$coef" 'BEGIN { print int((c - 0.0005) * 200), int((c + 0.0005) * 200) }')
+expect_lengths "SDL's audio" "$work/audio.raw.tones" "$wait_lo" "$wait_hi"
+tail -c +45 "$work/played.wav" >"$work/played.raw"
+"$analyse" "$work/played.raw" 48000 s16 >"$work/played.tones" || fail "the --record file could not be analysed"
+expect_eq "notes in the --record file" "$(wc -l <"$work/played.tones")" 4
+expect_lengths "the --record file" "$work/played.tones" "$wait_lo" "$wait_hi"
 
 finish

@@ -109,18 +109,15 @@ heard() {
   local before=$failures
   expect_notes "$analyse" "$work/$what.raw" 190 215 "${pitches[@]}"
   [ "$failures" = "$before" ] || fail "$what: the notes did not sound whole"
-  # Each note lasts its wait and the echo's writing, which takes some
-  # microseconds, more where a busy machine takes the program's thread away
-  # between the two: no less than the wait and at most 0.1 ms more once the
-  # stream runs, 0.2 ms on a loaded machine; half a millisecond more for the
-  # first, which wakes the stream from rest, and for any from a server just
-  # started again or let go on, whose reads take a while to come steady.
   [ "$failures" = "$before" ] || return 0
-  awk -v lo="$wait_lo" -v hi="$wait_hi" -v what="$what" -v steady="$([ "$scenario" = mid_piano ] || echo 1)" '
-    { limit = NR == 1 || !steady ? 24 : 9.6; ok = 0
-      for (w = lo; w <= hi; ++w) if ($2 >= w * 48 - 0.05 && $2 <= w * 48 + limit) ok = 1
-      if (!ok) { printf "FAIL: %s: note %d lasts %.2f samples, its wait %d to %d ms\n", what, NR, $2, lo, hi; bad = 1 } }
-    END { exit bad }' "$work/$what.raw.tones" || failures=$((failures + 1))
+  # Through the server the first note, which wakes the stream from rest,
+  # and any from a server just started again or let go on, whose reads
+  # take a while to come steady, may end up to half a millisecond late.
+  if [ "$scenario" = mid_piano ]; then
+    expect_lengths "$what" "$work/$what.raw.tones" "$wait_lo" "$wait_hi" 24 24
+  else
+    expect_lengths "$what" "$work/$what.raw.tones" "$wait_lo" "$wait_hi" 24
+  fi
 }
 
 # back_in_a_second: the server started again; a second after it is ready.

@@ -88,3 +88,16 @@ expect_notes() {
       fail "tone $i: $hz Hz for $ms ms, not $exact Hz for $min_ms to $max_ms ms"
   done
 }
+
+# expect_lengths WHAT TONES WAIT_LO WAIT_HI [FIRST_SAMPLES [ALL_SAMPLES]]:
+# each note of an analysis (TONES, as expect_notes leaves it, 48 kHz) lasts
+# the program's wait, WAIT_LO or WAIT_HI ms (the two a coefficient's
+# rounding to three decimals leaves possible), within a sample; the first
+# note up to FIRST_SAMPLES longer, every one up to ALL_SAMPLES.
+expect_lengths() {
+  awk -v what="$1" -v lo="$3" -v hi="$4" -v first="${5:-1}" -v all="${6:-1}" '
+    { limit = NR == 1 && first > all ? first : all; ok = 0
+      for (w = lo; w <= hi; ++w) if ($2 >= w * 48 - 1 && $2 <= w * 48 + limit) ok = 1
+      if (!ok) { printf "%s: note %d lasts %.2f samples, its wait %d to %d ms\n", what, NR, $2, lo, hi; bad = 1 } }
+    END { exit bad }' "$2" >"$2.long" || fail "$(cat "$2.long")"
+}
