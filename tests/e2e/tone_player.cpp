@@ -9,7 +9,8 @@
 // of ours and the speaker's cannot blame the speaker. With --stalls, FILE
 // gets "EMPTIES LATE": how often the sound server found the speaker's
 // stream empty (0 off a server), and how many changes reached the
-// speaker's thread after their place in the stream. With --rest, the
+// speaker's thread, or were written over at the server, after their place
+// in the stream had been played. With --rest, the
 // speaker stays open that long after the last tone, silent, before it
 // closes.
 // Exit status 2 for bad arguments.

@@ -225,6 +225,27 @@ void PulseAudioOutput::WriteOver(std::int64_t now_ns) {
   // relative seek would leave missing for good.
   pa_stream_write(stream_, rewritten.samples, rewritten.frames * sizeof(float), nullptr,
                   static_cast<std::int64_t>(rewritten.from * sizeof(float)), PA_SEEK_ABSOLUTE);
+  // Its change is late too if the server played its place before the write
+  // reached it (its own main loop passes it on, and may be starved): ask it
+  // where it plays, an answer that comes after it has taken the write.
+  if (landing_end_ - landing_begin_ == landing_.size()) return;
+  if (pa_operation* op = pa_stream_update_timing_info(stream_, &PulseAudioOutput::Landed, this)) {
+    landing_[landing_end_++ % landing_.size()] = rewritten.from;
+    pa_operation_unref(op);
+  }
+}
+
+void PulseAudioOutput::Landed(pa_stream* stream, int success, void* self) {
+  auto& output = *static_cast<PulseAudioOutput*>(self);
+  if (output.landing_begin_ == output.landing_end_) return;
+  const std::int64_t from = output.landing_[output.landing_begin_++ % output.landing_.size()];
+  const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+  if (!timing || timing->read_index_corrupt) return;
+  // What the sink has taken but not played yet it takes again after a
+  // rewrite, where it can.
+  const double played =
+      static_cast<double>(timing->read_index) / sizeof(float) - static_cast<double>(timing->sink_usec) * kRate / 1e6;
+  if (played > static_cast<double>(from)) output.late_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void PulseAudioOutput::Write(pa_stream*, std::size_t bytes, void* self) {

@@ -12,6 +12,7 @@
 // not wake a thousand times a second; a change wakes it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,8 @@ class PulseAudioOutput final : public AudioOutput {
   // The server holds `frames` of the stream now.
   void Granted(int frames);
   void WriteOver(std::int64_t now_ns);
+  // The server's word on the oldest write-over not yet heard of.
+  static void Landed(pa_stream* stream, int success, void* self);
 
   AudioSource& source_;
   ServerQueueRenderer* renderer_ = nullptr;  // the source's, made for this stream
@@ -82,6 +85,9 @@ class PulseAudioOutput final : public AudioOutput {
   std::atomic<bool> failed_{false};
   std::atomic<int> underflows_{0};
   std::atomic<int> late_{0};  // changes written over after their place
+  // Where the write-overs sent and not yet heard of start, oldest first.
+  std::array<std::int64_t, 16> landing_{};
+  std::size_t landing_begin_ = 0, landing_end_ = 0;
   std::atomic<int> buffer_frames_{0};
   std::thread thread_;
 };
