@@ -26,12 +26,12 @@ void PageClock::MarkNow() {
   waited_ = false;
 }
 
-void PageClock::Wait(double ms, const std::function<void()>& then_first) {
+void PageClock::Wait(double ms, const std::function<void(double deadline_ms)>& then_first) {
   waited_ = false;
   const double begun = read_();
   if (begun - moment_read_ms_ > kHeldUpMs) moment_ms_ = moment_read_ms_ = begun;
   const double deadline = moment_ms_ + ms;
-  if (then_first) then_first();
+  if (then_first) then_first(deadline);
   // Down with every wait, even one too short to sleep at all.
   timer_late_ms_ *= kLatenessDecay;
   const double slack = kTimerSlackMs + 2 * timer_late_ms_ + ms * kSlackPerWaitMs;

@@ -17,8 +17,8 @@ class PageClock {
   double Now();
   // Returns at the clock's deadline ms from Now(), never before: on the
   // timer until a slack before it, then watching the clock.
-  // then_first runs once the deadline is set.
-  void Wait(double ms, const std::function<void()>& then_first = {});
+  // then_first runs once the deadline is set, and is given it.
+  void Wait(double ms, const std::function<void(double deadline_ms)>& then_first = {});
   // A moment of the program's own that is not a reading (a key arrived).
   void MarkNow();
 

@@ -69,7 +69,8 @@ TimeOfDay WebHost::LocalTime() {
 void WebHost::Sleep(std::uint32_t ms) {
   // The wait counts from its call, the picture's time and the page's
   // included.
-  clock_.Wait(ms, [this, ms] {
+  clock_.Wait(ms, [this, ms](double deadline_ms) {
+    Send(note_end_.WaitBegins(deadline_ms));
     Present();
     page_waiting(ms);
   });
@@ -77,6 +78,7 @@ void WebHost::Sleep(std::uint32_t ms) {
 }
 
 void WebHost::WaitForKey() {
+  Send(note_end_.OtherStep());
   page_wants_key();
   Present();
   while (Keys().Size() == 0 && !Keys().BreakRaised()) {
@@ -86,7 +88,11 @@ void WebHost::WaitForKey() {
   clock_.MarkNow();
 }
 
-void WebHost::SetSpeaker(std::uint32_t divisor) { page_set_speaker(clock_.Now(), divisor); }
+void WebHost::SetSpeaker(std::uint32_t divisor) { Send(note_end_.Set(clock_.Now(), divisor)); }
+
+void WebHost::Send(const std::vector<SpeakerChange>& changes) {
+  for (const SpeakerChange& change : changes) page_set_speaker(change.at_ms, change.divisor);
+}
 
 bool WebHost::OpenDisplay(const Framebuffer& fb) {
   graphics_ = &fb;

@@ -5,6 +5,7 @@
 // time of day, the waits and the speaker's stamps.
 #pragma once
 
+#include "platform/backends/web/note_end.h"
 #include "platform/backends/web/page_clock.h"
 #include "platform/backends/web/page_screen.h"
 #include "platform/backends/web/page_text_view.h"
@@ -39,12 +40,14 @@ class WebHost : public Host {
  private:
   // The keys the page translated and held while the program was suspended.
   void TakeKeys();
+  void Send(const std::vector<SpeakerChange>& changes);
 
   PageScreen screen_;
   PageTextView text_{screen_};
   const Framebuffer* graphics_ = nullptr;
   Framebuffer shown_;  // what the canvas has, so an unchanged frame costs nothing
   PageClock clock_;
+  NoteEnd note_end_;
   double local_offset_ms_;  // page clock to local time of day
 };
 
