@@ -168,7 +168,7 @@ program_paths=(floor:root floor-pipewire-none:root
   pipewire-native:root pipewire-native:user-rtkit pipewire-native:user
   sdl:root floor-pipewire-64:root floor-pipewire-128:root floor-pipewire-256:root
   floor-native-none:root floor-native-64:root floor-native-128:root floor-native-256:root
-  pipewire-native-none:root pipewire-native-64:root pipewire-native-256:root)
+  pipewire-native-none:root pipewire-native-64:root pipewire-native-128:root)
 # BENCH_PATHS="SERVER:WHO ..." measures only those of them.
 [ -n "${BENCH_PATHS:-}" ] && read -r -a program_paths <<<"$BENCH_PATHS"
 program_runs() {
@@ -392,20 +392,20 @@ for q in 64 128 256 none; do
 done
 
 # The same straight on PipeWire: the floor client of its own beside the
-# program, each asking the quantum (the program's own, 128, unless
+# program, each asking the quantum (the program's own, 256, unless
 # PIPEWIRE_LATENCY says otherwise).
 echo
 echo "## PipeWire's quantum straight on PipeWire: the floor client of its own and the program"
 echo
 printf '| %s | %s | %s | %s | %s | %s |\n' "quantum asked" "floor: key to sound, median (deviation), ms" \
   "floor, every core loaded" "zodaruv: key to sound" "zodaruv, every core loaded" \
-  "notes cut / of the wrong length, every core loaded: floor; zodaruv (of)"
+  "notes cut / short / of the wrong length, every core loaded: floor; zodaruv (of)"
 printf '| %s | %s | %s | %s | %s | %s |\n' --- --- --- --- --- ---
 for q in 64 128 256 none; do
   f=floor_native_${q}_root p=pipewire_native_${q}_root
-  [ "$q" = 128 ] && p=pipewire_native_root
+  [ "$q" = 256 ] && p=pipewire_native_root
   printf '| %s | %s | %s | %s | %s | %s |\n' "$q" "$(cell "$f" quiet)" "$(cell "$f" load)" "$(cell "$p" quiet)" \
-    "$(cell "$p" load)" "$(bin "$f" load_notes_cut) / $(bin "$f" load_notes_wrong_length); $(bin "$p" load_notes_cut) / $(bin "$p" load_notes_wrong_length) (of $(bin "$f" load_notes); $(bin "$p" load_notes))"
+    "$(cell "$p" load)" "$(bin "$f" load_notes_cut) / $(bin "$f" load_notes_short) / $(bin "$f" load_notes_wrong_length); $(bin "$p" load_notes_cut) / $(bin "$p" load_notes_short) / $(bin "$p" load_notes_wrong_length) (of $(bin "$f" load_notes); $(bin "$p" load_notes))"
 done
 
 # The pictures, from the note lists of this run.

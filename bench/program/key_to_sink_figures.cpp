@@ -9,7 +9,8 @@
 // long each note should last (the program's wait), or the waits a printed
 // coefficient allows, "199,200": the one nearest the notes' median length. A note is cut when the
 // sound stops inside it (the graph or the stream ran empty), of the wrong
-// length when it lasts more than a sample more or less than NOTE_MS. Each
+// length when it lasts more than a sample more or less than NOTE_MS, short
+// (of those) when it lost more than 16 samples with no silence left. Each
 // note's figures go to NOTES_FILE too, one line each: latency in ms, length
 // error in samples, cut by silence (0/1), or "- - 1" for a note that never sounded.
 // Needs DISPLAY and a running sound server.
@@ -138,6 +139,10 @@ int Run(int argc, char** argv) {
   }
   const double wanted = judged * kMonitorRate / 1000;
   double worst = 0;
+  // Shorter by more than a third of the smallest quantum a graph runs at:
+  // samples lost on their way to the sink, with no silence in their place.
+  constexpr double kShortSamples = 16;
+  int shortened = 0;
   std::FILE* out = argc == 6 ? std::fopen(argv[5], "w") : nullptr;
   for (const Note& note : found) {
     if (!note.sounded) {
@@ -146,6 +151,7 @@ int Run(int argc, char** argv) {
     }
     const double error = note.length - wanted;
     if (!note.cut && std::abs(error) > 1) ++wrong;
+    if (!note.cut && error < -kShortSamples) ++shortened;
     if (!note.cut) worst = std::max(worst, std::abs(error));
     if (out) std::fprintf(out, "%.3f %.2f %d\n", note.latency, error, note.cut ? 1 : 0);
   }
@@ -156,6 +162,7 @@ int Run(int argc, char** argv) {
   std::printf("notes_missing %d\n", missing);
   std::printf("notes_cut %d\n", cut + missing);
   std::printf("notes_wrong_length %d\n", wrong);
+  std::printf("notes_short %d\n", shortened);
   std::printf("note_length_worst_error_samples %.1f\n", worst);
   std::printf("notes_cut_or_wrong_per_1000 %.1f\n", 1000.0 * (cut + missing + wrong) / notes);
   return 0;

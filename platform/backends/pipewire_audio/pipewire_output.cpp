@@ -13,11 +13,13 @@
 namespace zodaruv {
 namespace {
 
-// The quantum asked of the graph, which is all the latency this stream has:
-// on this machine a graph at 64 frames missed cycles, splitting 21 of 200
-// notes, while at 128 frames (2.7 ms) none of 200 was, nor of 99 with every
-// processor busy.
-constexpr int kQuantumFrames = 128;
+// The quantum asked of the graph, which sets this stream's latency: a cycle
+// this stream or the recording misses on a busy machine takes a quantum out
+// of a note or leaves it silent. Measured with the machine loaded, 600
+// notes each: at 64 frames the floor client lost a cycle in one note of
+// ten, at 128 frames (2.7 ms) in 12 notes and the speaker in 2, at 256
+// frames (5.3 ms) neither in any, for 2.7 ms more from key to sound.
+constexpr int kQuantumFrames = 256;
 constexpr std::int64_t kConnectTimeoutNs = 500'000'000;
 constexpr std::int64_t kStreamTimeoutNs = 1'000'000'000;
 // Silence this long before the stream rests: long enough that a tune's

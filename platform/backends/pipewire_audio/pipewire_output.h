@@ -1,7 +1,7 @@
 // The speaker's stream straight on PipeWire, for a desktop whose server has
 // no service for PulseAudio clients. The graph calls on its own real-time
 // thread for each quantum, and the stream asks the graph for a quantum of
-// 2.7 ms, which is all a change waits. While the speaker is silent the
+// 5.3 ms, which is all a change waits. While the speaker is silent the
 // stream rests (inactive), and with it its request, so the graph and every
 // other client go back to the quantum they run at.
 #pragma once
