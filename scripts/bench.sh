@@ -167,9 +167,10 @@ program_paths=(floor:root floor-pipewire-none:root
   pipewire:root pipewire:user-rtkit pipewire:user
   pipewire-native:root pipewire-native:user-rtkit pipewire-native:user
   sdl:root floor-pipewire-64:root floor-pipewire-128:root floor-pipewire-256:root
-  floor-native-none:root floor-native-64:root floor-native-128:root floor-native-256:root
-  pipewire-native-none:root pipewire-native-64:root pipewire-native-128:root)
-# BENCH_PATHS="SERVER:WHO ..." measures only those of them.
+  floor-native-256:root)
+# BENCH_PATHS="SERVER:WHO ..." measures those instead: the native quantum's
+# other rows, floor-native-64, -128 and -none and pipewire-native-64, -128
+# and -none, are measured only so (bench/README.md says how).
 [ -n "${BENCH_PATHS:-}" ] && read -r -a program_paths <<<"$BENCH_PATHS"
 program_runs() {
   local path server who name runs=()
