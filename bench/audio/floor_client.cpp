@@ -65,7 +65,7 @@ bool Open(const std::string& quantum) {
   stream = pa_stream_new(context, "floor", &spec, nullptr);
   pa_stream_set_state_callback(stream, StreamChanged, nullptr);
   pa_stream_set_write_callback(stream, KeepFed, nullptr);
-  // 12 ms waiting at the server, as the program keeps; never stopped for
+  // 12 ms waiting at the server; never stopped for
   // want of data (no prebuffer).
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
