@@ -19,6 +19,7 @@ source "$here/../support/check_lib.sh"
 source "$here/../support/tmux_lib.sh"
 source "$here/../support/x11_lib.sh"
 source "$here/../support/busy_lib.sh"
+source "$here/../support/pool_lib.sh"
 work=$(mktemp -d)
 
 # One run of the program in its own tmux server and Xvfb, in folder $run.
@@ -272,15 +273,9 @@ if [ "$runs" -gt 1 ]; then
   # moment, as on a loaded desktop.
   busy_start 5
 fi
-failed=0
-for ((first = 1; first <= runs; first += parallel)); do
-  pids=()
-  for ((i = first; i < first + parallel && i <= runs; ++i)); do
-    (one_run "$i") >"$work/report$i" 2>&1 &
-    pids+=($!)
-  done
-  for p in "${pids[@]}"; do wait "$p" || failed=$((failed + 1)); done
-done
+# In a subshell of its own, its exit trap ending the run into its report.
+reported_run() { (one_run "$1") >"$work/report$1" 2>&1; }
+pool_run "$parallel" reported_run $(seq "$runs")
 cat "$work"/report*
-echo "$scenario: $failed of $runs runs failed"
-[ "$failed" -eq 0 ]
+echo "$scenario: $pool_failed of $runs runs failed"
+[ "$pool_failed" -eq 0 ]
