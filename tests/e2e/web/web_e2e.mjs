@@ -3,8 +3,9 @@
 // headless framebuffer; a table of keys, each blanking its own box and
 // sounding its tone in the AudioWorklet; Esc to the credits; Ctrl+Break.
 //
-//   node web_e2e.mjs SITE_DIR TOOLS_DIR WORK_DIR
+//   node web_e2e.mjs SITE_DIR TOOLS_DIR WORK_DIR [SCENARIO...]
 //   TOOLS_DIR holds the native picture_tool, audio_analyse, canvas_text_reader.
+//   SCENARIO: gesture, play, break, fit or hidden; all unless any is named.
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { KnownDevices } from "puppeteer-core";
@@ -20,7 +21,14 @@ import {
   stopRecording,
 } from "./browser.mjs";
 
-const [site, tools, work] = process.argv.slice(2);
+const [site, tools, work, ...chosen] = process.argv.slice(2);
+const kScenarios = ["gesture", "play", "break", "fit", "hidden"];
+const unknown = chosen.filter((name) => !kScenarios.includes(name));
+if (unknown.length) {
+  console.error(`no such scenario: ${unknown.join(" ")}`);
+  process.exit(2);
+}
+const wanted = (...names) => names.some((name) => chosen.length === 0 || chosen.includes(name));
 const tool = (name) => join(tools, name);
 const failures = [];
 function expect(what, ok, detail = "") {
@@ -577,21 +585,28 @@ const run = async (name, scenario, ...args) => {
     expect(`${name}: runs to its end`, false, error.message);
   }
 };
-const asking = await launch({ autoplay: false });
 try {
-  await run("gesture", gestureScenario, asking, url);
-  await run("play", playScenario, asking, url);
+  if (wanted("gesture", "play")) {
+    const asking = await launch({ autoplay: false });
+    try {
+      if (wanted("gesture")) await run("gesture", gestureScenario, asking, url);
+      if (wanted("play")) await run("play", playScenario, asking, url);
+    } finally {
+      await asking.close();
+    }
+  }
+  if (wanted("break", "fit", "hidden")) {
+    const browser = await launch();
+    try {
+      if (wanted("break")) await run("break", breakScenario, browser, url);
+      if (wanted("fit")) await run("fit", fitScenario, browser, url);
+      // Last: it stops the server.
+      if (wanted("hidden")) await run("hidden", hiddenScenario, browser, url, server);
+    } finally {
+      await browser.close();
+    }
+  }
 } finally {
-  await asking.close();
-}
-const browser = await launch();
-try {
-  await run("break", breakScenario, browser, url);
-  await run("fit", fitScenario, browser, url);
-  // Last: it stops the server.
-  await run("hidden", hiddenScenario, browser, url, server);
-} finally {
-  await browser.close();
   server.close();
   server.closeAllConnections();
 }
