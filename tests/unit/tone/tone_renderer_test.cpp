@@ -192,5 +192,59 @@ INSTANTIATE_TEST_SUITE_P(Requests, ChangingDevice,
                                            LeadChange{"comes_back_after_a_larger_buffer", 96, 96, 48, 48}),
                          [](const auto& info) { return info.param.name; });
 
+// A device whose clock runs off its nominal rate asks for its buffers
+// sooner or later than the host clock says (a sound card a few hundred ppm
+// off; SDL's disk driver several per cent fast). The line follows it only
+// between notes, so each note keeps the length of its stamps: the piano's
+// 200 ms notes, one after another, after the silence the stream plays
+// through the calibration.
+struct DeviceClock {
+  std::string name;
+  double ppm;  // how much faster than nominal the device consumes
+};
+
+class DriftingDevice : public ::testing::TestWithParam<DeviceClock> {};
+
+TEST_P(DriftingDevice, EachNoteKeepsTheLengthOfItsStamps) {
+  constexpr int kFrames = 256;
+  const double device_rate = kRate * (1 + GetParam().ppm * 1e-6);
+  const std::int64_t t0 = 9'000'000'029;
+  std::vector<Note> notes;
+  for (int i = 0; i < 12; ++i) {
+    const std::int64_t on = t0 + 2'000'000'000 + i * 300'000'113LL;
+    notes.push_back({on, on + 200'000'000 + i * 7, kTimerClockHz / static_cast<std::uint32_t>(150 + 40 * i)});
+  }
+  std::vector<ToneChange> changes;
+  for (const Note& n : notes) changes.push_back({n.on_ns, n.divisor}), changes.push_back({n.off_ns, 0});
+  ToneQueue queue;
+  ToneRenderer renderer(kRate, kFrames, queue);
+  std::vector<float> out;
+  std::size_t pushed = 0;
+  int late = 0;
+  for (std::int64_t k = 0; pushed < changes.size() || k * kFrames < static_cast<std::int64_t>(out.size()) + kRate;
+       ++k) {
+    const auto now = t0 + static_cast<std::int64_t>(std::llround(k * kFrames * 1e9 / device_rate));
+    if (now > notes.back().off_ns + 100'000'000) break;
+    while (pushed < changes.size() && changes[pushed].at_ns <= now) queue.Push(changes[pushed++]);
+    std::vector<float> buffer(kFrames);
+    late += renderer.Render(buffer.data(), kFrames, now).late;
+    out.insert(out.end(), buffer.begin(), buffer.end());
+  }
+
+  EXPECT_EQ(late, 0);
+  const auto tones = FindTones(out, kRate);
+  ASSERT_EQ(tones.size(), notes.size());
+  // Within a sample: a stop that falls a fraction of a sample after an edge
+  // is measured up to 0.7 samples off, at the nominal rate too.
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    EXPECT_NEAR(tones[i].length, (notes[i].off_ns - notes[i].on_ns) * 1e-9 * kRate, 1.0) << "note " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, DriftingDevice,
+                         ::testing::Values(DeviceClock{"nominal", 0}, DeviceClock{"slow_300_ppm", -300},
+                                           DeviceClock{"fast_300_ppm", 300}, DeviceClock{"fast_3_percent", 30'000},
+                                           DeviceClock{"slow_3_percent", -30'000}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace zodaruv
