@@ -421,6 +421,20 @@ async function hiddenScenario(browser, url, server) {
   await startRecording(page);
   await sleep(300);
   for (let i = 0; i < 3; ++i) {
+    // The last note's page is held up from 80 ms before its deadline,
+    // before the wait's last spin, to 30 ms after, as a busy machine holds
+    // it.
+    if (i === 2)
+      await page.evaluate(() =>
+        addEventListener(
+          "keydown",
+          () =>
+            setTimeout(() => {
+              for (const end = performance.now() + 110; performance.now() < end; );
+            }, 120),
+          { capture: true, once: true },
+        ),
+      );
     await page.keyboard.press("q");
     await sleep(450);
   }
@@ -428,7 +442,7 @@ async function hiddenScenario(browser, url, server) {
   expectEq("hidden: no change came late but those the audio's wake held", await page.evaluate(() => Module.zodaruv.speakerState.late), 0);
   const lengths = analyse(samples, rate).map(([, length]) => length);
   expect(
-    "hidden: three notes, the first from rest, each the program's 200 ms within one sample",
+    "hidden: three notes, the first from rest, the last held up at its end, each the program's 200 ms within one sample",
     lengths.length === 3 && lengths.every((l) => Math.abs(l - rate / 5) <= 1),
     `${lengths.join(" ")} samples at ${rate} Hz`,
   );
