@@ -76,8 +76,18 @@ void DesktopHost::Sleep(std::uint32_t ms) {
   // Time stopped does not count: a wait stopped half-way lasts that much
   // longer, as the PC's timer would have.
   const TimedWait timed;
+  GoOnSounding();
   std::int64_t stopped = StoppedNs();
   const std::int64_t end = moments_.WaitFrom(HostClockNs(), stopped) + std::int64_t{ms} * 1'000'000 - stopped;
+  // A wait while a tone sounds is a note's: the change that follows it
+  // silences the speaker at once, and goes now, at the deadline, so that a
+  // thread that wakes late cannot make it late for the sound. Should the
+  // program go on otherwise, the tone comes back.
+  std::int64_t stopped_sent = stopped;
+  if (sounding_ != 0) {
+    Send(0, end + stopped);
+    end_sent_ = true;
+  }
   const auto deadline = [&] {
     return std::chrono::steady_clock::time_point(
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(end + stopped)));
@@ -89,19 +99,41 @@ void DesktopHost::Sleep(std::uint32_t ms) {
       std::this_thread::sleep_until(deadline());
     AwaitStopCounted();
     stopped = StoppedNs();
+    if (end_sent_ && stopped != stopped_sent) {
+      // Stopped, the wait runs past the end sent: the tone is back for the
+      // rest of it.
+      Send(sounding_, HostClockNs());
+      Send(0, end + stopped);
+      stopped_sent = stopped;
+    }
   }
   moments_.WaitEnded(end + stopped, stopped);
+}
+
+void DesktopHost::Send(std::uint32_t divisor, std::int64_t at) {
+  if (recorder_) recorder_->Set(divisor, at);
+  if (speaker_) speaker_->Set(divisor, at);
+}
+
+void DesktopHost::GoOnSounding() {
+  if (!end_sent_) return;
+  end_sent_ = false;
+  Send(sounding_, moments_.Change(HostClockNs(), StoppedNs()));
 }
 
 void DesktopHost::SetSpeaker(std::uint32_t divisor) {
   static_assert(ProgramMoments::kHeldUpNs <= ToneRecorder::kLatestStampNs,
                 "the recording would write before a change came");
   const std::int64_t at = moments_.Change(HostClockNs(), StoppedNs());
-  if (recorder_) recorder_->Set(divisor, at);
-  if (speaker_) speaker_->Set(divisor, at);
+  const bool silenced = end_sent_;
+  end_sent_ = false;
+  sounding_ = divisor;
+  if (silenced && divisor == 0) return;
+  Send(divisor, at);
 }
 
 void DesktopHost::WaitForKey() {
+  GoOnSounding();
   moments_.Forget();
   if (window_ && window_->IsOpen())
     window_->WaitForKey();

@@ -90,7 +90,15 @@ class DesktopHost : public Host {
   // With no terminal, its signals (the window console's case).
   std::unique_ptr<SignalThread> signals_;
   std::unique_ptr<Speaker> speaker_;
+  // To the recorder and the speaker.
+  void Send(std::uint32_t divisor, std::int64_t at);
+  // The program went on after a note's wait without a change: its tone,
+  // silenced ahead at the deadline, sounds again.
+  void GoOnSounding();
+
   ProgramMoments moments_;
+  std::uint32_t sounding_ = 0;  // as the program last set it
+  bool end_sent_ = false;       // silenced ahead at the deadline of the wait just ended
   std::unique_ptr<SdlWindow> window_;
   std::string drive_d_note_;
   std::unique_ptr<WindowTextView> text_view_;
