@@ -129,10 +129,17 @@ function probeTimers() {
 }
 
 // One calibration, its coefficient as the report shows it, then three notes.
+// hidden: another tab in front before the page loads; "after load": once it
+// has loaded, as a player who opens the page and goes to another tab (a
+// page hidden once loaded comes under intensive throttling sooner).
 async function calibrate(browser, url, hidden) {
   const context = await browser.createBrowserContext();
-  const page = await openPage(context, url, { hidden });
+  const page = await openPage(context, url, { hidden: hidden === true });
   if (hidden) await page.evaluate(probeTimers);
+  if (hidden === "after load") {
+    page.cover = await context.newPage();
+    await page.cover.bringToFront();
+  }
   for (;;) {
     await sleep(1000);
     const done = await page.evaluate(() => {
@@ -143,12 +150,22 @@ async function calibrate(browser, url, hidden) {
   }
   const seen = await page.evaluate(() => window.__zodaruvTest.visibility.join(" "));
   const longestTimerGap = hidden ? await page.evaluate(() => Math.max(...window.__probe.gaps)) : 0;
+  // When its long gaps ended, in s from the probe's start: a minute apart
+  // under intensive throttling.
+  const timerWakes = hidden
+    ? await page.evaluate(() => {
+        let t = 0;
+        const wakes = [];
+        for (const gap of window.__probe.gaps) if (((t += gap), gap > 5000)) wakes.push(Math.round(t / 1000));
+        return wakes;
+      })
+    : [];
   const calibrationLate = await page.evaluate(() => [...Module.zodaruv.clockState.lateMs]);
   const ppm = join(work, `report${Math.random()}.ppm`);
   await canvasPpm(page, ppm);
   const rows = execFileSync(join(tools, "canvas_text_reader"), [ppm, "0", "0", "1"]).toString().split("\n");
   const coef = / = {7}( *\d+\.\d{3})/.exec(rows[13])?.[1].trim() ?? "?";
-  return { context, page, coef, seen, longestTimerGap, calibrationLate };
+  return { context, page, coef, seen, longestTimerGap, timerWakes, calibrationLate };
 }
 
 async function notes(run) {
@@ -195,7 +212,7 @@ await wakeFigures(browser, url, "hidden 1 s", 1, 40);
 
 console.log(
   `Whole calibrations at the real clock, side by side: ${kFront} in front (each its own window), ${kHidden} hidden behind ` +
-    `another tab, ${kIntensive} hidden with Chromium's intensive throttling after ${kGraceSeconds} s instead of 300 s`,
+    `another tab, ${kIntensive} hidden once loaded, with Chromium's intensive throttling after ${kGraceSeconds} s instead of 300 s`,
 );
 // Started apart over one 10 s wait, as pages of different players would be:
 // started together, every page would spin out the end of its waits at once.
@@ -203,7 +220,9 @@ const kinds = [...Array(kFront).fill("front"), ...Array(kHidden).fill("hidden"),
 const runs = await Promise.all(
   kinds.map((where, i) =>
     sleep((i * 10000) / kinds.length)
-      .then(() => calibrate(where === "intensive" ? intensive : browser, url, where !== "front"))
+      .then(() =>
+        calibrate(where === "intensive" ? intensive : browser, url, { front: false, hidden: true, intensive: "after load" }[where]),
+      )
       .then((r) => ({ ...r, where })),
   ),
 );
@@ -217,7 +236,10 @@ for (const run of runs) {
   group.all += 1;
   group.waits.push(...run.calibrationLate);
   group.noteWaits.push(...(run.noteLate ?? []));
-  const gap = run.longestTimerGap ? `, its own chained timer's longest gap ${(run.longestTimerGap / 1000).toFixed(1)} s` : "";
+  const gap = run.longestTimerGap
+    ? `, its own chained timer's longest gap ${(run.longestTimerGap / 1000).toFixed(1)} s` +
+      (run.timerWakes.length ? ` (woke after gaps over 5 s at ${run.timerWakes.join(", ")} s)` : "")
+    : "";
   console.log(
     `  ${run.where.padEnd(9)} visibility ${run.seen.padEnd(14)} coefficient ${run.coef}, notes ${lengths.join(" ")} ms; ` +
       `10 s waits ended late by ${run.calibrationLate.map((l) => l.toFixed(1)).join(" ")} ms${gap}`,
