@@ -26,7 +26,7 @@ pulse_socket=$work/runtime/native pipewire_socket=$work/runtime/pipewire/pipewir
 server_pids=()
 
 tmux_start 80 25 "sh -c 'cd \"$work\" && while [ ! -f go ]; do sleep 0.02; done; . ./go; date +%s.%N > start;
-  exec \"$zodaruv\" 2> err.txt'"
+  trap : INT; \"$zodaruv\" 2> err.txt; echo \$? > rc'"
 stop_servers() {
   local pid
   for pid in "${server_pids[@]}"; do kill -CONT "$pid" 2>/dev/null; kill -KILL "$pid" 2>/dev/null; done
@@ -79,10 +79,15 @@ echo "first countdown line seen $elapsed s after the start"
 awk -v e="$elapsed" 'BEGIN { exit !(e >= 10.0 && e <= 10.5) }' ||
   fail "the first countdown line came $elapsed s after the start, not 10.0 to 10.5 s"
 tmux_keys C-c
-# The break is taken when the wait under way is over, 20 s after the start.
-for _ in $(seq 240); do [ "$(tmux_format '#{pane_dead}')" = 1 ] && break; sleep 0.05; done
-ended=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
-[ "$(tmux_format '#{pane_dead}')" = 1 ] || fail "still running $ended s after the start, 10 s after Ctrl+C"
-expect_eq "exit status after Ctrl+C" "$(tmux_format '#{pane_dead_status}')" 255
+# The break is taken when the wait under way is over, 20 s after the start;
+# a loaded machine may add a little to the ending. The status comes from the
+# shell that waited for the program (the break reaches it too, and it goes
+# on): tmux, under load, left its pane's ended process unreaped for seconds.
+since_start() { awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'; }
+until [ -s "$work/rc" ] || awk -v e="$(since_start)" 'BEGIN { exit !(e > 25) }'; do sleep 0.05; done
+[ -s "$work/rc" ] || fail "still running $(since_start) s after the start, 15 s after Ctrl+C"
+status=$(cat "$work/rc" 2>/dev/null)
+[ "${status:-0}" -gt 128 ] && [ "$status" -ne 255 ] && status="$status (ended by signal $((status - 128)))"
+expect_eq "exit status after Ctrl+C" "$status" 255
 [ ! -s "$work/err.txt" ] || fail "standard error: $(head -c 300 "$work/err.txt")"
 finish
