@@ -166,7 +166,7 @@ program_paths=(floor:root floor-pipewire-none:root
   pulseaudio:root pulseaudio:user-rtkit pulseaudio:user
   pipewire:root pipewire:user-rtkit pipewire:user
   pipewire-native:root pipewire-native:user-rtkit pipewire-native:user
-  sdl:root floor-pipewire-64:root floor-pipewire-128:root floor-pipewire-256:root
+  sdl:root sdl:user sdl-alsa:root floor-pipewire-64:root floor-pipewire-128:root floor-pipewire-256:root
   floor-native-256:root)
 # BENCH_PATHS="SERVER:WHO ..." measures those instead: the native quantum's
 # other rows, floor-native-64, -128 and -none and pipewire-native-64, -128
@@ -365,6 +365,7 @@ for path in "${program_paths[@]}"; do
     pipewire-native-none) label="zodaruv, PipeWire alone, no quantum asked (PIPEWIRE_LATENCY empty)" ;;
     pipewire-native-*) label="zodaruv, PipeWire alone, quantum ${server#pipewire-native-} (PIPEWIRE_LATENCY)" ;;
     sdl) label="zodaruv, SDL's PulseAudio driver (SDL_AUDIODRIVER=pulseaudio)" ;;
+    sdl-alsa) label="zodaruv, SDL's ALSA driver through ALSA's plugin for PulseAudio (SDL_AUDIODRIVER=alsa)" ;;
   esac
   case $who in
     root) whom="root" ;;

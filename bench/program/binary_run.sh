@@ -9,7 +9,8 @@
 # (PipeWire with the service out of the program's reach),
 # pipewire-native-QUANTUM (the same asking QUANTUM frames through
 # PIPEWIRE_LATENCY, or "none"), sdl (SDL's own
-# PulseAudio driver), floor (the floor client on PulseAudio), floor-pipewire
+# PulseAudio driver), sdl-alsa (SDL's ALSA driver, whose default device
+# ALSA's plugin takes to the PulseAudio server), floor (the floor client on PulseAudio), floor-pipewire
 # (the same on PipeWire's service), floor-pipewire-QUANTUM, floor-native-QUANTUM
 # (the floor client of PipeWire's own, a pw_stream; "none" asks no
 # quantum; the service still runs for the recorder). WHO: root, user
@@ -42,6 +43,7 @@ pulse_start "$kind" || exit 1
 launch=(env)
 case $server in
   sdl) launch+=(SDL_AUDIODRIVER=pulseaudio) ;;
+  sdl-alsa) launch+=(SDL_AUDIODRIVER=alsa) ;;
   pipewire-native*)
     launch+=(PULSE_SERVER="unix:$work/no-such-server" PIPEWIRE_RUNTIME_DIR="$PULSE_LIB_DIR/runtime/pipewire"
       XDG_RUNTIME_DIR="$PULSE_LIB_DIR/runtime/pipewire")
