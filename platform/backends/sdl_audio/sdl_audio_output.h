@@ -40,7 +40,8 @@ class SdlAudio {
   // SDL's own drivers for the sound servers are left out: the speaker
   // reaches those servers itself, and SDL's would connect again to one
   // found not answering, with a far longer timeout. A driver the user names
-  // in SDL_AUDIODRIVER is taken as it is.
+  // in SDL_AUDIODRIVER is taken as it is. One at a time in a process: SDL's
+  // audio driver is the process's, and its end ends it.
   explicit SdlAudio(bool skip_servers);
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
