@@ -13,10 +13,15 @@ namespace zodaruv {
 
 class ProgramMoments {
  public:
-  // Beyond this the program's thread was held up for longer than a few
-  // statements take, and the program sees the time go by. A change is then
-  // never stamped further in the past than the recording allows.
+  // A change further than this after a wait's deadline: the program's
+  // thread was held up for longer than a few statements take, and the
+  // program sees the time go by. A change is then never stamped further in
+  // the past than the recording allows.
   static constexpr std::int64_t kHeldUpNs = 10'000'000;
+  // The same for a wait after a change, which stamps nothing: longer than
+  // a loaded machine holds the thread up between the two (10.2 ms seen),
+  // shorter than a note.
+  static constexpr std::int64_t kWaitHeldUpNs = 100'000'000;
 
   // A speaker change made at host time `now_ns`, `stopped_ns` stopped so
   // far: the moment it is stamped with, never after now.
@@ -31,7 +36,7 @@ class ProgramMoments {
 
  private:
   enum class Last { kNone, kChange, kWait };
-  bool Near(std::int64_t now_ns, std::int64_t stopped_ns) const;
+  bool Near(std::int64_t now_ns, std::int64_t stopped_ns, std::int64_t held_up_ns) const;
 
   Last last_ = Last::kNone;
   std::int64_t at_ns_ = 0;       // the last moment

@@ -48,6 +48,7 @@ TEST_P(ProgramMomentsTest, EachStepTakesTheMomentItBelongsTo) {
 
 constexpr std::int64_t kNote = 200 * kMs;
 constexpr std::int64_t kHeld = ProgramMoments::kHeldUpNs;
+constexpr std::int64_t kWaitHeld = ProgramMoments::kWaitHeldUpNs;
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ProgramMomentsTest,
@@ -63,12 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
               {Step::kWait, 300 * kMs + 9 * kMs, 300 * kMs},
               {Step::kWaitEnd, 300 * kMs + kNote},
               {Step::kChange, 300 * kMs + kNote + 9 * kMs, 300 * kMs + kNote}}},
-        // Held up longer than a few statements take: the time went by.
+        // Held up longer than a few statements take: the time went by. A
+        // loaded machine's hold-up between a change and a wait still counts
+        // from the change.
         Case{"held_up",
              {{Step::kChange, 5 * kMs, 5 * kMs},
-              {Step::kWait, 5 * kMs + kHeld, 5 * kMs + kHeld},
-              {Step::kWaitEnd, 5 * kMs + kHeld + kNote},
-              {Step::kChange, 5 * kMs + 2 * kHeld + kNote, 5 * kMs + 2 * kHeld + kNote}}},
+              {Step::kWait, 5 * kMs + kWaitHeld, 5 * kMs + kWaitHeld},
+              {Step::kWaitEnd, 5 * kMs + kWaitHeld + kNote},
+              {Step::kChange, 5 * kMs + kWaitHeld + kHeld + kNote, 5 * kMs + kWaitHeld + kHeld + kNote},
+              {Step::kWait, 5 * kMs + kWaitHeld + kHeld + kNote + 11 * kMs, 5 * kMs + kWaitHeld + kHeld + kNote}}},
         // Stopped between (Ctrl+Z, however short): the user's time.
         Case{"stopped_between",
              {{Step::kChange, 5 * kMs, 5 * kMs, 0},
