@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #include "platform/backends/sdl_audio/quiet_audio_libraries.h"
@@ -16,6 +18,14 @@ constexpr const char* kDriversBesideServers = "alsa,jack,sndio,dsp";
 bool UserNamedDriver() {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   return driver != nullptr && *driver != '\0';
+}
+
+// SDL asks for a power of two. Its drivers that need one round an odd size
+// up on the device but keep the buffers it sizes from the size asked, so
+// the callback, and SDL's own silence, would be written past their end.
+std::uint16_t PowerOfTwoFrames(int frames) {
+  if (frames <= 0) return 0;  // SDL's own choice
+  return static_cast<std::uint16_t>(std::bit_ceil(static_cast<unsigned>(std::min(frames, 1 << 15))));
 }
 
 }  // namespace
@@ -47,7 +57,7 @@ std::unique_ptr<SdlAudioOutput> SdlAudio::Open(AudioSource& source, int frames) 
   wanted.freq = SdlAudioOutput::kWantedRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
-  wanted.samples = static_cast<std::uint16_t>(frames);
+  wanted.samples = PowerOfTwoFrames(frames);
   wanted.callback = &SdlAudioOutput::Callback;
   wanted.userdata = output.get();
   SDL_AudioSpec obtained{};

@@ -47,9 +47,10 @@ class SdlAudio {
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  // The default device, `frames` asked for (0: SDL's own choice), playing
-  // `source`, which must outlive it; null where there is none. SDL's audio
-  // starts at the first call, or at the next one while no driver would.
+  // The default device, `frames` asked for (rounded up to a power of two;
+  // 0: SDL's own choice), playing `source`, which must outlive it; null
+  // where there is none. SDL's audio starts at the first call, or at the
+  // next one while no driver would.
   // On one thread at a time, with nothing else of SDL's audio beside it.
   std::unique_ptr<SdlAudioOutput> Open(AudioSource& source, int frames = SdlAudioOutput::kWantedFrames);
 };
