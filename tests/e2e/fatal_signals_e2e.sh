@@ -15,7 +15,6 @@ here=$(dirname "$(realpath "$0")")
 source "$here/../support/check_lib.sh"
 source "$here/../support/tmux_lib.sh"
 source "$here/../support/x11_lib.sh"
-source "$here/../support/pool_lib.sh"
 work=$(mktemp -d)
 
 # The thread of the program's process by what it is: main, keys (the
@@ -146,9 +145,16 @@ for stage in calibration report piano; do
   cases+=("$stage main KILL")
 done
 
-# shellcheck disable=SC2086
-reported_case() { (one_case ${cases[$1]}) >"$work/case$1.txt" 2>&1; }
-pool_run "$parallel" reported_case "${!cases[@]}"
+failed=0
+for ((first = 0; first < ${#cases[@]}; first += parallel)); do
+  pids=()
+  for ((i = first; i < first + parallel && i < ${#cases[@]}; ++i)); do
+    # shellcheck disable=SC2086
+    (one_case ${cases[i]}) >"$work/case$i.txt" 2>&1 &
+    pids+=($!)
+  done
+  for p in "${pids[@]}"; do wait "$p" || failed=$((failed + 1)); done
+done
 cat "$work"/case*.txt
-echo "fatal signals: $pool_failed of ${#cases[@]} cases failed"
-[ "$pool_failed" -eq 0 ]
+echo "fatal signals: $failed of ${#cases[@]} cases failed"
+[ "$failed" -eq 0 ]
