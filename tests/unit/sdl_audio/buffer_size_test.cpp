@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -50,6 +51,8 @@ struct Case {
   const char* driver;
   int asked;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.driver << " " << c.asked; }
 
 class SdlBufferSize : public ::testing::TestWithParam<Case> {};
 
