@@ -27,6 +27,8 @@ class StreamClock {
   // place, so the device has run ahead; the changes after it keep their
   // spacing from where it went.
   void FallBehind(double samples);
+  // Some callback has been observed, so there is a line.
+  bool Started() const { return started_; }
   // Stream sample (fractional) that host time `t_ns` falls on.
   double SampleAt(std::int64_t t_ns) const;
   // Samples of latency to add for a device that consumes faster than its

@@ -11,6 +11,8 @@ namespace {
 // A silence between notes shorter than this keeps its length whatever the
 // line does.
 constexpr double kShortSilenceS = 0.002;
+// How long a stream that came back far off the line takes to run steady.
+constexpr std::int64_t kCatchUpNs = 250'000'000;
 
 }  // namespace
 
@@ -40,9 +42,19 @@ std::int64_t ToneRenderer::LinePosition(int) const { return wave_.Position(); }
 
 RenderReport ToneRenderer::Render(float* out, int frames, std::int64_t now_ns) {
   RenderReport report;
-  clock_.Observe(LinePosition(frames), now_ns);
+  const std::int64_t position = LinePosition(frames);
+  if (clock_.Started() && std::abs(position - clock_.SampleAt(now_ns)) > AdriftSamples()) {
+    // The stream fell behind the host clock or caught up in a burst: a new
+    // line from here, or every note after would keep its distance off time.
+    clock_ = StreamClock(rate_);
+    late_shift_ = 0;
+    line_moved_ns_ = now_ns;
+  }
+  clock_.Observe(position, now_ns);
   if (!wave_.Sounding()) lead_ = wanted_lead_;
-  if (!wave_.Sounding() && queue_.Empty()) Realign();
+  // A line just made from one callback follows a stream that catches up in
+  // a burst, sounding or not: the note it cuts into ends at its time.
+  if ((!wave_.Sounding() && queue_.Empty()) || now_ns - line_moved_ns_ < kCatchUpNs) Realign();
   RenderSpan(out, frames, report);
   return report;
 }
@@ -85,8 +97,20 @@ double ToneRenderer::WantedAt(const ToneChange& change) const {
   return std::max(at, std::min(last_at_ + kept, at + late_shift_));
 }
 
+bool ToneRenderer::Missed(const ToneChange& change, double earliest) const {
+  const double wanted = WantedAt(change);
+  return wanted < earliest && (change.at_ns < line_moved_ns_ || wanted < earliest - AdriftSamples());
+}
+
 double ToneRenderer::Place(const ToneChange& change, double earliest, RenderReport& report) {
   ++report.changes;
+  if (Missed(change, earliest)) {
+    ++report.late;
+    last_at_ = earliest;
+    last_stamp_ns_ = change.at_ns;
+    Placed(earliest, change.divisor);
+    return earliest;
+  }
   double at = LineAt(change);
   const double wanted = WantedAt(change);
   double shift = wanted - at;

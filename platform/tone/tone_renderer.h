@@ -59,6 +59,11 @@ class ToneRenderer {
 
   // Where a change would go on the line as it is.
   double WantedAt(const ToneChange& change) const;
+  // Its place went by before `earliest` while the stream stood still, or
+  // long before:
+  // it goes at `earliest` with the line left where it is, so a note wholly
+  // in the gap is not heard and one that outlasts it ends at its time.
+  bool Missed(const ToneChange& change, double earliest) const;
   // Puts it no earlier than `earliest`, moving the line where it must; for
   // the wave to take in the order placed.
   double Place(const ToneChange& change, double earliest, RenderReport& report);
@@ -75,13 +80,18 @@ class ToneRenderer {
   // Where a change's stamp falls on the line, with the lead.
   double LineAt(const ToneChange& change) const;
   void Realign();
+  // Farther than this from the line, in samples, a callback or a change is
+  // no longer jitter or a late thread but a stream that stood still or ran
+  // on (a server stopped and let go on, a device that stalled).
+  double AdriftSamples() const { return 0.25 * rate_; }
 
   double lead_ = 0;  // stamp to stream sample
   double wanted_lead_ = 0;
   double last_at_ = 0;  // the last change taken, and its stamp
   std::int64_t last_stamp_ns_ = 0;
-  double late_shift_ = 0;   // how far late changes have moved the line
-  bool realigned_ = false;  // since the last change
+  double late_shift_ = 0;           // how far late changes have moved the line
+  std::int64_t line_moved_ns_ = 0;  // the stream last came back far off it
+  bool realigned_ = false;          // since the last change
 };
 
 // Callbacks may come this much earlier than the line the clock keeps,

@@ -83,26 +83,38 @@ window=$(x11_wait_window Zodaruv 20) || give_up
 read -r wx wy _ _ < <(x11_geometry "$window")
 sleep 0.5
 
-# play KEY: its note, and its box seen black while it sounds.
+# play KEY: its note, and its box seen black while it sounds. The moment
+# the key went, in ms, is in $work/keyed.
 play() {
   "$grab_when" $((wx + box_x[$1] + 10)) $((wy + 207)) 000000 "$work/box.ppm" 3 &
   local grabber=$!
   sleep 0.1
+  date +%s%N >"$work/keyed"
   xdotool key "$1"
   wait "$grabber" || fail "$2: $1's box never turned black"
   sleep 0.5
 }
 
-# heard WHAT KEY...: the keys' notes, played one after another, are all in
-# the recording, whole.
+# heard WHAT STEP...: one recording of the steps in turn; a step is a key,
+# whose note sounds whole, -KEY, whose note is silent (its box still
+# blinks), or a command. Each note starts in the recording as long after
+# the first as its key went after the first's: a note put off by a server
+# that stopped and went on is out of its time.
 heard() {
-  local what=$1 key
+  local what=$1 step
   shift
   pulse_record "$work/$what.raw" || give_up
-  local -a pitches=()
-  for key in "$@"; do
-    play "$key" "$what"
-    pitches+=("${hz[$key]}")
+  local -a pitches=() keyed=()
+  for step in "$@"; do
+    case $step in
+      ? | -?)
+        play "${step#-}" "$what"
+        [ "${step:0:1}" = - ] && continue
+        pitches+=("${hz[$step]}")
+        keyed+=("$(cat "$work/keyed")")
+        ;;
+      *) $step ;;
+    esac
   done
   pulse_stop_recording
   echo "$what:"
@@ -110,6 +122,7 @@ heard() {
   expect_notes "$analyse" "$work/$what.raw" 190 215 "${pitches[@]}"
   [ "$failures" = "$before" ] || fail "$what: the notes did not sound whole"
   [ "$failures" = "$before" ] || return 0
+  expect_times "$what" "$work/$what.raw.tones" "${keyed[@]}"
   # Through the server the first note, which wakes the stream from rest,
   # and any from a server just started again or let go on, whose reads
   # take a while to come steady, may end up to half a millisecond late.
@@ -118,6 +131,40 @@ heard() {
   else
     expect_lengths "$what" "$work/$what.raw.tones" "$wait_lo" "$wait_hi" 24
   fi
+}
+
+# expect_times WHAT TONES KEYED...: the tones start where their keys went,
+# counted back from where the recording stopped, within what a key's way to
+# the sink varies. A server stopped for a while loses that time from the
+# recording, so it is counted from its end.
+expect_times() {
+  local what=$1 tones=$2 samples
+  shift 2
+  samples=$(($(stat -c %s "${tones%.tones}") / 4))
+  echo "$*" | awk -v what="$what" -v tones="$tones" -v samples="$samples" -v stopped="$PULSE_LIB_STOPPED_AT" '
+    { for (i = 1; i <= NF; ++i) keyed[i] = $i }
+    END {
+      while ((getline line < tones) > 0) { split(line, f, " "); onset[++n] = f[1] }
+      for (i = 1; i <= n; ++i) {
+        heard_ms = (samples - onset[i]) / 48; keyed_ms = (stopped - keyed[i]) / 1e6
+        off = heard_ms - keyed_ms > 100 || keyed_ms - heard_ms > 100
+        printf "%s: note %d starts %.1f ms before the recording stopped, its key went %.1f ms before%s\n",
+          what, i, heard_ms, keyed_ms, off ? ": out of its time" : ""
+        bad = bad || off
+      }
+      exit bad
+    }' >"$tones.times"
+  local timed=$?
+  cat "$tones.times"
+  [ "$timed" = 0 ] || fail "$what: a note out of its time"
+}
+
+# The server stopped (SIGSTOP) and let go on a second before the next note.
+freeze() { pulse_server_signal STOP; }
+thaw() {
+  sleep 0.5
+  pulse_server_signal CONT
+  sleep 1
 }
 
 # back_in_a_second: the server started again; a second after it is ready.
@@ -142,12 +189,7 @@ case $scenario in
     play r "no server"
     back_in_a_second
     heard "server started again" q
-    pulse_server_signal STOP
-    play w "server stopped"
-    sleep 0.5
-    pulse_server_signal CONT
-    sleep 1
-    heard "server going on" e r
+    heard "server stopped and going on" freeze -w thaw e r
     expected_lost=2
     ;;
   *) echo "no such scenario: $scenario" >&2; exit 2 ;;

@@ -12,6 +12,7 @@
 PULSE_LIB_PIDS=()
 PULSE_LIB_DIR=""
 PULSE_LIB_RECORDER=""
+PULSE_LIB_STOPPED_AT=""
 PULSE_LIB_SINK=zodaruv_sink
 PULSE_LIB_PIPEWIRE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewire"
 
@@ -219,6 +220,8 @@ pulse_record() {
 pulse_stop_recording() {
   [ -n "$PULSE_LIB_RECORDER" ] || return 0
   sleep 0.2
+  # When it stopped, in ns, to time what it heard from its end.
+  PULSE_LIB_STOPPED_AT=$(date +%s%N)
   kill -INT "$PULSE_LIB_RECORDER" 2>/dev/null || true
   wait "$PULSE_LIB_RECORDER" 2>/dev/null || true
   PULSE_LIB_RECORDER=""

@@ -46,9 +46,16 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   const std::int64_t head = wave_.Position();
   if (WantedAt(*change) >= head) return {};  // the next Render places it
   const std::int64_t oldest = checkpoints_[checkpoints_begin_ % kCheckpoints].wave.Position();
-  const double at =
-      Place(*change, std::max(clock_.SampleAt(now_ns) + kRewriteGuard, static_cast<double>(oldest)), report);
+  const double earliest = std::max(clock_.SampleAt(now_ns) + kRewriteGuard, static_cast<double>(oldest));
+  const double at = Place(*change, earliest, report);
   queue_.Pop();
+  // Those missed with it go where it went, so that a note that began and
+  // ended while the stream stood still is not heard as a scrap.
+  while (const auto next = queue_.Peek()) {
+    if (!Missed(*next, earliest)) break;
+    Place(*next, earliest, report);
+    queue_.Pop();
+  }
   // Where nothing has been written yet, the next Render puts it in.
   if (at >= head) return {};
   // Back to the last checkpoint at or before the change; what came after it

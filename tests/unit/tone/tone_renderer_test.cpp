@@ -246,5 +246,73 @@ INSTANTIATE_TEST_SUITE_P(Clocks, DriftingDevice,
                                            DeviceClock{"slow_3_percent", -30'000}),
                          [](const auto& info) { return info.param.name; });
 
+// A sound server stopped (SIGSTOP) and let go on, or a device that stalled:
+// no callbacks for a while, then maybe a burst of them as the server catches
+// up, then steady ones again. A note wholly in the gap is never heard; one
+// the stream comes back within sounds its rest and ends at its time; the
+// note after the gap starts its latency after its stamp on the stream as it
+// now runs and keeps its length.
+struct Stall {
+  std::string name;
+  std::int64_t stall_ns;  // no callbacks
+  std::int64_t note_ns;   // the note's start, from the stall's
+  int burst;              // callbacks 17 us apart as the stream comes back
+  bool rest_heard;        // the stream comes back within the note
+};
+
+class StalledStream : public ::testing::TestWithParam<Stall> {};
+
+TEST_P(StalledStream, NothingSoundsOutOfItsTime) {
+  const Stall& stall = GetParam();
+  constexpr int kFrames = 256;
+  constexpr std::int64_t kPeriodNs = kFrames * 1'000'000'000LL / kRate;
+  const std::int64_t t0 = 3'000'000'007, stop = t0 + 1'000'000'000;
+  const std::int64_t resume = stop + stall.stall_ns;
+  const Note gap_note = {stop + stall.note_ns, stop + stall.note_ns + 200'000'011, kTimerClockHz / 160};
+  const Note after = {resume + 1'000'000'003, resume + 1'200'000'051, kTimerClockHz / 170};
+  const std::vector<ToneChange> changes = {
+      {gap_note.on_ns, gap_note.divisor}, {gap_note.off_ns, 0}, {after.on_ns, after.divisor}, {after.off_ns, 0}};
+
+  ToneQueue queue;
+  ToneRenderer renderer(kRate, kFrames, queue);
+  std::vector<float> out;
+  std::size_t pushed = 0;
+  std::int64_t resumed_at = -1, steady_at = -1, steady_ns = 0;
+  auto render = [&](std::int64_t now) {
+    while (pushed < changes.size() && changes[pushed].at_ns <= now) queue.Push(changes[pushed++]);
+    std::vector<float> buffer(kFrames);
+    renderer.Render(buffer.data(), kFrames, now);
+    out.insert(out.end(), buffer.begin(), buffer.end());
+  };
+  for (std::int64_t now = t0; now < stop; now += kPeriodNs) render(now);
+  resumed_at = static_cast<std::int64_t>(out.size());
+  for (int i = 0; i < stall.burst; ++i) render(resume + i * 17'000);
+  steady_ns = resume + stall.burst * 17'000;
+  steady_at = static_cast<std::int64_t>(out.size());
+  for (std::int64_t now = steady_ns; now < after.off_ns + 100'000'000; now += kPeriodNs) render(now);
+
+  const auto tones = FindTones(out, kRate);
+  ASSERT_EQ(tones.size(), stall.rest_heard ? 2u : 1u);
+  if (stall.rest_heard) {
+    // From where the stream came back to the note's end on the line the
+    // stream runs on once it is steady.
+    EXPECT_NEAR(tones[0].onset, resumed_at, 64);
+    const double end = steady_at + (gap_note.off_ns - steady_ns) * 1e-9 * kRate + renderer.LatencySamples();
+    EXPECT_NEAR(tones[0].onset + tones[0].length, end, 1.0);
+  }
+  const auto& last = tones.back();
+  EXPECT_NEAR(last.onset, steady_at + (after.on_ns - steady_ns) * 1e-9 * kRate + renderer.LatencySamples(), 1.0);
+  EXPECT_NEAR(last.length, (after.off_ns - after.on_ns) * 1e-9 * kRate, 1.0);
+  EXPECT_NEAR(last.frequency, static_cast<double>(kTimerClockHz) / after.divisor, 1e-4 * last.frequency);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledStream,
+                         ::testing::Values(Stall{"note_in_the_gap", 1'300'000'000, 300'000'000, 0, false},
+                                           Stall{"note_in_the_gap_then_a_burst", 1'300'000'000, 300'000'000, 68, false},
+                                           Stall{"back_within_the_note", 400'000'000, 300'000'000, 0, true},
+                                           Stall{"back_within_the_note_in_a_burst", 400'000'000, 300'000'000, 20,
+                                                 true}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace zodaruv
