@@ -83,10 +83,10 @@ window=$(x11_wait_window Zodaruv 20) || give_up
 read -r wx wy _ _ < <(x11_geometry "$window")
 sleep 0.5
 
-# play KEY: its note, and its box seen black while it sounds. The moment
-# the key went, in ms, is in $work/keyed.
+# play KEY: its note, and its box seen black while it sounds. The moments
+# the key went and the box was seen, in ns, are in $work/keyed and boxed.
 play() {
-  "$grab_when" $((wx + box_x[$1] + 10)) $((wy + 207)) 000000 "$work/box.ppm" 3 &
+  ("$grab_when" $((wx + box_x[$1] + 10)) $((wy + 207)) 000000 "$work/box.ppm" 3 && date +%s%N >"$work/boxed") &
   local grabber=$!
   sleep 0.1
   date +%s%N >"$work/keyed"
@@ -97,21 +97,21 @@ play() {
 
 # heard WHAT STEP...: one recording of the steps in turn; a step is a key,
 # whose note sounds whole, -KEY, whose note is silent (its box still
-# blinks), or a command. Each note starts in the recording as long after
-# the first as its key went after the first's: a note put off by a server
-# that stopped and went on is out of its time.
+# blinks), or a command. Each note starts in the recording between its key
+# and a little after its box was seen: a note put off by a server that
+# stopped and went on is out of its time.
 heard() {
   local what=$1 step
   shift
   pulse_record "$work/$what.raw" || give_up
-  local -a pitches=() keyed=()
+  local -a pitches=() moments=()
   for step in "$@"; do
     case $step in
       ? | -?)
         play "${step#-}" "$what"
         [ "${step:0:1}" = - ] && continue
         pitches+=("${hz[$step]}")
-        keyed+=("$(cat "$work/keyed")")
+        moments+=("$(cat "$work/keyed")" "$(cat "$work/boxed")")
         ;;
       *) $step ;;
     esac
@@ -122,7 +122,7 @@ heard() {
   expect_notes "$analyse" "$work/$what.raw" 190 215 "${pitches[@]}"
   [ "$failures" = "$before" ] || fail "$what: the notes did not sound whole"
   [ "$failures" = "$before" ] || return 0
-  expect_times "$what" "$work/$what.raw.tones" "${keyed[@]}"
+  expect_times "$what" "$work/$what.raw.tones" "${moments[@]}"
   # Through the server the first note, which wakes the stream from rest,
   # and any from a server just started again or let go on, whose reads
   # take a while to come steady, may end up to half a millisecond late.
@@ -133,23 +133,25 @@ heard() {
   fi
 }
 
-# expect_times WHAT TONES KEYED...: the tones start where their keys went,
-# counted back from where the recording stopped, within what a key's way to
-# the sink varies. A server stopped for a while loses that time from the
-# recording, so it is counted from its end.
+# expect_times WHAT TONES KEYED BOXED...: each tone starts no earlier than
+# its key went and no later than 150 ms after its box was seen, counted
+# back from where the recording stopped (a server stopped for a while loses
+# that time from the recording). From the box, since a loaded machine may
+# hold up the key on its way to the program, not the note on its way out.
 expect_times() {
   local what=$1 tones=$2 samples
   shift 2
   samples=$(($(stat -c %s "${tones%.tones}") / 4))
   echo "$*" | awk -v what="$what" -v tones="$tones" -v samples="$samples" -v stopped="$PULSE_LIB_STOPPED_AT" '
-    { for (i = 1; i <= NF; ++i) keyed[i] = $i }
+    { for (i = 1; 2 * i <= NF; ++i) { keyed[i] = $(2 * i - 1); boxed[i] = $(2 * i) } }
     END {
       while ((getline line < tones) > 0) { split(line, f, " "); onset[++n] = f[1] }
       for (i = 1; i <= n; ++i) {
-        heard_ms = (samples - onset[i]) / 48; keyed_ms = (stopped - keyed[i]) / 1e6
-        off = heard_ms - keyed_ms > 100 || keyed_ms - heard_ms > 100
-        printf "%s: note %d starts %.1f ms before the recording stopped, its key went %.1f ms before%s\n",
-          what, i, heard_ms, keyed_ms, off ? ": out of its time" : ""
+        heard_ms = (samples - onset[i]) / 48
+        keyed_ms = (stopped - keyed[i]) / 1e6; boxed_ms = (stopped - boxed[i]) / 1e6
+        off = heard_ms > keyed_ms || heard_ms < boxed_ms - 150
+        printf "%s: note %d starts %.1f ms before the recording stopped, its key went %.1f ms and its box showed %.1f ms before%s\n",
+          what, i, heard_ms, keyed_ms, boxed_ms, off ? ": out of its time" : ""
         bad = bad || off
       }
       exit bad
