@@ -20,8 +20,8 @@ bool UserNamedDriver() {
   return driver != nullptr && *driver != '\0';
 }
 
-// SDL asks for a power of two. Its drivers that need one round an odd size
-// up on the device but keep the buffers it sizes from the size asked, so
+// SDL wants a power of two. For a driver that takes only those it rounds an
+// odd size up on the device but sizes its buffers from the size asked, so
 // the callback, and SDL's own silence, would be written past their end.
 std::uint16_t PowerOfTwoFrames(int frames) {
   if (frames <= 0) return 0;  // SDL's own choice

@@ -1,9 +1,9 @@
 // Whatever buffer the speaker asks SDL for, the callback is given a buffer
-// as long as it is told and the speaker's renderer fills all of it. SDL's
-// drivers that keep to a power of two round an odd size up on the device
-// but not in the buffers SDL sizes from it, so an odd size asked through to
-// them would have the callback, and SDL's own silence, written past their
-// end: the sanitizer build sees that.
+// as long as it is told and the speaker's renderer fills all of it. For a
+// driver that takes only powers of two (its dummy one), SDL rounds an odd
+// size up on the device but not in the buffers it sizes from it, so an odd
+// size asked through would have the callback, and SDL's own silence,
+// written past their end: the sanitizer build sees that.
 #include <gtest/gtest.h>
 
 #include <atomic>
