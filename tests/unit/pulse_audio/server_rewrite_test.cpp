@@ -49,24 +49,33 @@ class Server {
     Reply(t0, run.queued);
   }
 
-  std::int64_t NextReadNs() const { return corked_ ? INT64_MAX : next_read_ns_; }
-  std::int64_t NextReplyNs() const { return replies_.empty() ? INT64_MAX : replies_.front(); }
+  std::int64_t NextReadNs() const { return corked_ ? INT64_MAX : Thawed(next_read_ns_); }
+  std::int64_t NextReplyNs() const { return replies_.empty() ? INT64_MAX : Thawed(replies_.front()); }
+  // Stopped (SIGSTOP) from `from_ns` until `until_ns`: then it reads
+  // `burst` requests at once, as a sink that catches up some of what it
+  // missed does, and goes on at its pace, the rest of the time lost.
+  void Freeze(std::int64_t from_ns, std::int64_t until_ns, int burst) {
+    frozen_from_ns_ = from_ns, frozen_until_ns_ = until_ns, burst_ = burst;
+  }
 
   void Read() {
     if (head_ < read_ + run_.request) ++underruns_;
     stream_.resize(std::max<std::size_t>(stream_.size(), read_ + run_.request), 0.0f);
-    for (int i = 0; i < run_.request; ++i) heard_.push_back({stream_[read_ + i], next_read_ns_ + i * kNsPerS / kRate});
+    if (next_read_ns_ >= frozen_from_ns_ && next_read_ns_ < frozen_until_ns_)
+      next_read_ns_ = std::max(next_read_ns_, frozen_until_ns_ - burst_ * run_.request * kNsPerS / kRate);
+    const std::int64_t read_ns = Thawed(next_read_ns_);
+    for (int i = 0; i < run_.request; ++i) heard_.push_back({stream_[read_ + i], read_ns + i * kNsPerS / kRate});
     read_ += run_.request;
     std::uniform_real_distribution<double> late(0, run_.reply_late_ms * 1e6), wobble(0, 100'000);
     const double late_ns = wobble(random_) + (random_() % 8 == 0 ? late(random_) : 0);
-    std::int64_t reply = next_read_ns_ + static_cast<std::int64_t>(late_ns);
+    std::int64_t reply = read_ns + static_cast<std::int64_t>(late_ns);
     if (!replies_.empty()) reply = std::max(reply, replies_.back());
     replies_.push_back(reply);
     next_read_ns_ += static_cast<std::int64_t>(run_.request) * kNsPerS / kRate;
   }
 
   void ReplyDue() {
-    const std::int64_t now = replies_.front();
+    const std::int64_t now = Thawed(replies_.front());
     replies_.pop_front();
     Reply(now, run_.request);
   }
@@ -118,6 +127,10 @@ class Server {
     if (pushed) Wake(now_ns);
   }
 
+  std::int64_t Thawed(std::int64_t at_ns) const {
+    return at_ns >= frozen_from_ns_ && at_ns < frozen_until_ns_ ? frozen_until_ns_ : at_ns;
+  }
+
   void WriteOver(std::int64_t now_ns) {
     RenderReport report;
     const Rewritten r = renderer_.Rewrite(now_ns, report);
@@ -139,6 +152,8 @@ class Server {
   std::vector<std::function<void(std::int64_t)>> during_reply_;
   bool corked_ = false;
   int underruns_ = 0, behind_ = 0, late_ = 0;
+  std::int64_t frozen_from_ns_ = 0, frozen_until_ns_ = 0;
+  int burst_ = 0;
 };
 
 class WrittenOver : public ::testing::TestWithParam<ServerRun> {};
@@ -250,6 +265,59 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerRun{"a_note_after_a_rest", 576, 48, 0.1, 0.05, true, false},
                       ServerRun{"changes_that_come_while_a_request_is_answered", 576, 48, 0.1, 0.05, false, true}),
     [](const auto& info) { return info.param.name; });
+
+// The server stopped (SIGSTOP) and let go on while the piano plays: our
+// thread still writes over what waits there for the note played meanwhile,
+// but nothing is read until it goes on and catches up. That note is never
+// heard, not even a scrap of it, and the next sounds as soon after its
+// stamp as any.
+class FrozenServer : public ::testing::TestWithParam<int> {};
+
+TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
+  const ServerRun run{"frozen", 2304, 256, 0.1, 0.05, false, false};
+  const std::int64_t t0 = 4'000'000'009;
+  const std::vector<Note> notes = {{t0 + 100'000'013, t0 + 300'000'101, kTimerClockHz / 150},
+                                   {t0 + 800'000'577, t0 + 1'000'200'009, kTimerClockHz / 160},
+                                   {t0 + 2'800'000'011, t0 + 3'000'000'203, kTimerClockHz / 170}};
+  ToneQueue queue;
+  ServerQueueRenderer renderer(kRate, run.request, queue);
+  renderer.QueueAtServer(run.queued);
+  Server server(run, renderer, t0);
+  server.Freeze(t0 + 500'000'000, t0 + 1'800'000'000, GetParam());
+  std::vector<ToneChange> changes;
+  for (const Note& n : notes) changes.push_back({n.on_ns, n.divisor}), changes.push_back({n.off_ns, 0});
+  std::size_t next = 0;
+  for (;;) {
+    const std::int64_t wake = next < changes.size() ? changes[next].at_ns + 50'000 : INT64_MAX;
+    const std::int64_t now = std::min({server.NextReadNs(), server.NextReplyNs(), wake});
+    if (now > notes.back().off_ns + 100'000'000) break;
+    if (now == wake) {
+      queue.Push(changes[next++]);
+      server.Wake(now);
+    } else if (now == server.NextReplyNs()) {
+      server.ReplyDue();
+    } else {
+      server.Read();
+    }
+    if (HasFatalFailure()) return;
+  }
+
+  std::vector<float> heard;
+  for (const auto& h : server.heard()) heard.push_back(h.sample);
+  const auto tones = FindTones(heard, kRate);
+  ASSERT_EQ(tones.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const Note& note = notes[i == 0 ? 0 : 2];
+    const auto onset = static_cast<std::size_t>(std::floor(tones[i].onset));
+    const double latency_ms = (server.heard()[onset].at_ns - note.on_ns) * 1e-6;
+    EXPECT_NEAR(latency_ms, (renderer.LatencySamples() + run.request) * 1e3 / kRate, 0.25) << "note " << i;
+    EXPECT_NEAR(tones[i].length, (note.off_ns - note.on_ns) * 1e-9 * kRate, 0.5) << "note " << i;
+    EXPECT_NEAR(tones[i].frequency, static_cast<double>(kTimerClockHz) / note.divisor, 1e-4 * tones[i].frequency);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CatchingUp, FrozenServer, ::testing::Values(0, 68),
+                         [](const auto& info) { return "a_burst_of_" + std::to_string(info.param) + "_reads"; });
 
 }  // namespace
 }  // namespace zodaruv
