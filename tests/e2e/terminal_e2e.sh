@@ -4,7 +4,7 @@
 # break are its own).
 # Usage: terminal_e2e.sh PROGRAM SCENARIO
 #   SCENARIO: report | colours16 | break | signals | suspend | stopped_calibration
-#             | typeahead | chatter | hangup | no_tty
+#             | typeahead | chatter | hangup | no_tty | clock_set
 # KEEP_WORK=1 keeps the work folder (modes, exit code, output) for a look.
 set -uo pipefail
 program=$(realpath "$1")
@@ -30,16 +30,20 @@ cleanup() {
 # The wrapper the pane runs: the terminal's modes before and after, the
 # program's exit code, its standard output and error kept apart.
 # write_wrapper SPEED [env assignments or -u NAME ...]
+#   SPEED: how many times faster the program's clocks run, or "wall": the
+#   real clock, with the wall clock alone moved by what $work/wall_clock says.
 write_wrapper() {
   local speed=$1
   shift
+  local clock=("FAKETIME=+0 x$speed")
+  [ "$speed" = wall ] && clock=("FAKETIME_TIMESTAMP_FILE=$work/wall_clock" FAKETIME_DONT_FAKE_MONOTONIC=1)
   {
     echo "cd '$work'"
     echo 'ulimit -c 0'
     echo 'stty -g > before'
     # The inner shell becomes the program, so its pid is the program's.
     printf '%s' "bash -c 'echo \$\$ > program.pid; exec \"\$@\"' program env -u DISPLAY -u WAYLAND_DISPLAY"
-    printf ' %q' "$@" "LD_PRELOAD=$faketime_lib" "FAKETIME=+0 x$speed" FAKETIME_NO_CACHE=1 "$program"
+    printf ' %q' "$@" "LD_PRELOAD=$faketime_lib" "${clock[@]}" FAKETIME_NO_CACHE=1 "$program"
     echo ' > out.txt 2> err.txt'
     echo 'echo $? > rc'
     echo 'stty -g > after'
@@ -214,6 +218,25 @@ case "$scenario" in
     tmux_keys C-c
     wait_for_file "$work/rc" 20
     expect_restored
+    ;;
+
+  clock_set)
+    # The wall clock set 30 s ahead during the calibration, as NTP does just
+    # after login, while the monotonic clock runs on: on the real clock,
+    # since libfaketime can then change only the wall clock. The waits are
+    # timed as before and the coefficient stays 1.
+    echo "+0" >"$work/wall_clock"
+    write_wrapper wall COLORTERM=truecolor
+    start_wrapper
+    tmux_wait_for "please  wait...9" 30 || give_up
+    echo "+30" >"$work/wall_clock"
+    tmux_wait_for "Press any key to continue..." 120 || give_up
+    tmux_row 13
+    expect_match "the coefficient is 1" "$(tmux_row 13)" "(0\.99[89]|1\.00[0-2])$"
+    tmux_keys C-c
+    wait_for_file "$work/rc" 20
+    expect_restored
+    expect_stdout_empty
     ;;
 
   typeahead)

@@ -13,10 +13,19 @@
 #include "platform/tone/stream_clock.h"
 
 namespace zodaruv {
+namespace {
+
+std::int64_t WallClockNs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
 
 DesktopHost::DesktopHost() : DesktopHost(Parts{}) {}
 
-DesktopHost::DesktopHost(Parts parts) {
+DesktopHost::DesktopHost(Parts parts) : wall_at_start_ns_(WallClockNs()), steady_at_start_ns_(HostClockNs()) {
   // The terminal comes first: it sets the signal mask every later thread inherits.
   if (parts.terminal) terminal_ = Terminal::Open(Keys());
   if (parts.window_console && !terminal_) signals_ = std::make_unique<SignalThread>(Keys());
@@ -53,22 +62,20 @@ DesktopHost::~DesktopHost() {
 }
 
 TimeOfDay DesktopHost::LocalTime() {
-  // The clock leaves out the time the process was stopped, as the PC's
-  // would have, so that a suspended calibration still measures its waits.
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t stopped = StoppedNs();
-  now.tv_sec -= static_cast<time_t>(stopped / 1'000'000'000);
-  now.tv_nsec -= static_cast<long>(stopped % 1'000'000'000);
-  if (now.tv_nsec < 0) {
-    now.tv_nsec += 1'000'000'000;
-    --now.tv_sec;
-  }
+  // The wall clock is read once and carried on by the monotonic one: a clock
+  // set while the program runs (NTP stepping it just after login, a virtual
+  // machine's put right after a pause) would otherwise move a calibration's
+  // interval by the whole step. The time the process was stopped is left
+  // out, as the PC's clock would have, so that a suspended calibration still
+  // measures its waits.
+  const std::int64_t ns = wall_at_start_ns_ + (HostClockNs() - steady_at_start_ns_) - StoppedNs();
+  const time_t seconds = static_cast<time_t>(ns / 1'000'000'000);
+  const std::int64_t within = ns % 1'000'000'000;
   tm local{};
-  localtime_r(&now.tv_sec, &local);
+  localtime_r(&seconds, &local);
   return TimeOfDay{static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
                    static_cast<std::uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
-                   static_cast<std::uint16_t>(now.tv_nsec / 10'000'000)};
+                   static_cast<std::uint16_t>(within / 10'000'000)};
 }
 
 void DesktopHost::Sleep(std::uint32_t ms) {

@@ -97,6 +97,9 @@ class DesktopHost : public Host {
   void GoOnSounding();
 
   ProgramMoments moments_;
+  // The wall clock and the steady clock, read together at the start.
+  const std::int64_t wall_at_start_ns_;
+  const std::int64_t steady_at_start_ns_;
   std::uint32_t sounding_ = 0;  // as the program last set it
   bool end_sent_ = false;       // silenced ahead at the deadline of the wait just ended
   std::unique_ptr<SdlWindow> window_;
