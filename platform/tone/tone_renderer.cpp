@@ -43,9 +43,9 @@ std::int64_t ToneRenderer::LinePosition(int) const { return wave_.Position(); }
 RenderReport ToneRenderer::Render(float* out, int frames, std::int64_t now_ns) {
   RenderReport report;
   const std::int64_t position = LinePosition(frames);
-  if (clock_.Started() && std::abs(position - clock_.SampleAt(now_ns)) > AdriftSamples()) {
-    // The stream fell behind the host clock or caught up in a burst: a new
-    // line from here, or every note after would keep its distance off time.
+  if (clock_.Started() && position < clock_.SampleAt(now_ns) - AdriftSamples()) {
+    // The stream fell behind the host clock: a new line from here, or every
+    // note after would keep its distance off time.
     clock_ = StreamClock(rate_);
     late_shift_ = 0;
     line_moved_ns_ = now_ns;

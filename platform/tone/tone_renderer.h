@@ -80,10 +80,12 @@ class ToneRenderer {
   // Where a change's stamp falls on the line, with the lead.
   double LineAt(const ToneChange& change) const;
   void Realign();
-  // Farther than this from the line, in samples, a callback or a change is
-  // no longer jitter or a late thread but a stream that stood still or ran
-  // on (a server stopped and let go on, a device that stalled).
-  double AdriftSamples() const { return 0.25 * rate_; }
+  // Farther than this behind the line, in samples, a callback or a change
+  // is no longer jitter or a late thread but a stream that stood still (a
+  // server stopped and let go on, a device that stalled). A second: a
+  // device paced by real time under a host clock sped up many times lags
+  // a few hundred milliseconds within one note.
+  double AdriftSamples() const { return 1.0 * rate_; }
 
   double lead_ = 0;  // stamp to stream sample
   double wanted_lead_ = 0;

@@ -309,8 +309,8 @@ TEST_P(StalledStream, NothingSoundsOutOfItsTime) {
 INSTANTIATE_TEST_SUITE_P(Stalls, StalledStream,
                          ::testing::Values(Stall{"note_in_the_gap", 1'300'000'000, 300'000'000, 0, false},
                                            Stall{"note_in_the_gap_then_a_burst", 1'300'000'000, 300'000'000, 68, false},
-                                           Stall{"back_within_the_note", 400'000'000, 300'000'000, 0, true},
-                                           Stall{"back_within_the_note_in_a_burst", 400'000'000, 300'000'000, 20,
+                                           Stall{"back_within_the_note", 1'400'000'000, 1'300'000'000, 0, true},
+                                           Stall{"back_within_the_note_in_a_burst", 1'400'000'000, 1'300'000'000, 20,
                                                  true}),
                          [](const auto& info) { return info.param.name; });
 
