@@ -68,7 +68,9 @@ TimeOfDay DesktopHost::LocalTime() {
   // interval by the whole step. The time the process was stopped is left
   // out, as the PC's clock would have, so that a suspended calibration still
   // measures its waits.
-  const std::int64_t ns = wall_at_start_ns_ + (HostClockNs() - steady_at_start_ns_) - StoppedNs();
+  const std::int64_t stopped = StoppedNs();
+  const std::int64_t ns =
+      wall_at_start_ns_ + (moments_.Reading(HostClockNs(), stopped) - steady_at_start_ns_) - stopped;
   const time_t seconds = static_cast<time_t>(ns / 1'000'000'000);
   const std::int64_t within = ns % 1'000'000'000;
   tm local{};

@@ -3,8 +3,11 @@
 // microseconds; here a terminal write or a late wake-up can lie between
 // them. A change right after a wait is made at the wait's deadline, and a
 // wait right after a change counts from the change, so a note lasts its
-// wait to the sample. Time stopped in between (Ctrl+Z) is the user's, and
-// undoes the rule.
+// wait to the sample. A reading of the clock is such a moment too: read
+// right after a wait it gives the deadline, and a wait right after it counts
+// from it, so each of the calibration's intervals measures its wait alone,
+// not the wake-up and the writing around it. Time stopped in between
+// (Ctrl+Z) is the user's, and undoes the rule.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +29,8 @@ class ProgramMoments {
   // A speaker change made at host time `now_ns`, `stopped_ns` stopped so
   // far: the moment it is stamped with, never after now.
   std::int64_t Change(std::int64_t now_ns, std::int64_t stopped_ns);
+  // The clock read at `now_ns`: the moment it reads, by the same rule.
+  std::int64_t Reading(std::int64_t now_ns, std::int64_t stopped_ns) { return Change(now_ns, stopped_ns); }
   // A wait begun at `now_ns`: the moment it counts from, never after now.
   std::int64_t WaitFrom(std::int64_t now_ns, std::int64_t stopped_ns);
   // The wait ended at `deadline_ns` (stopped time in it included).

@@ -15,7 +15,7 @@ constexpr std::int64_t kMs = 1'000'000;
 // One of the program's steps as the host meets it, and the moment the rule
 // must give it: a change's stamp, a wait's start (an end has none).
 struct Step {
-  enum Kind { kChange, kWait, kWaitEnd, kKeyWait } kind;
+  enum Kind { kChange, kReading, kWait, kWaitEnd, kKeyWait } kind;
   std::int64_t now_ns;
   std::int64_t want_ns = 0;
   std::int64_t stopped_ns = 0;
@@ -36,6 +36,9 @@ TEST_P(ProgramMomentsTest, EachStepTakesTheMomentItBelongsTo) {
     switch (step.kind) {
       case Step::kChange:
         EXPECT_EQ(moments.Change(step.now_ns, step.stopped_ns), step.want_ns) << "step " << n << ", a change";
+        break;
+      case Step::kReading:
+        EXPECT_EQ(moments.Reading(step.now_ns, step.stopped_ns), step.want_ns) << "step " << n << ", a reading";
         break;
       case Step::kWait:
         EXPECT_EQ(moments.WaitFrom(step.now_ns, step.stopped_ns), step.want_ns) << "step " << n << ", a wait";
@@ -79,11 +82,22 @@ INSTANTIATE_TEST_SUITE_P(
               {Step::kWait, 6 * kMs, 6 * kMs, 500 * kUs},
               {Step::kWaitEnd, 6 * kMs + kNote, 0, 500 * kUs},
               {Step::kChange, 7 * kMs + kNote, 7 * kMs + kNote, 800 * kUs}}},
-        // The calibration's waits and clock readings: each wait from its call.
-        Case{"waits_in_a_row",
-             {{Step::kWait, 1 * kMs, 1 * kMs},
+        // The calibration's interval: a reading, the wait, a late wake-up, a
+        // reading, the countdown's writing. Each interval reads its wait to
+        // the nanosecond, and a wait without a reading before it counts from
+        // its call.
+        Case{"calibration",
+             {{Step::kReading, 1 * kMs, 1 * kMs},
+              {Step::kWait, 1 * kMs + 20 * kUs, 1 * kMs},
               {Step::kWaitEnd, 1 * kMs + 10'000 * kMs},
-              {Step::kWait, 1 * kMs + 10'000 * kMs + 50 * kUs, 1 * kMs + 10'000 * kMs + 50 * kUs}}},
+              {Step::kReading, 1 * kMs + 10'000 * kMs + 300 * kUs, 1 * kMs + 10'000 * kMs},
+              {Step::kReading, 1 * kMs + 10'000 * kMs + 350 * kUs, 1 * kMs + 10'000 * kMs + 350 * kUs},
+              {Step::kWait, 1 * kMs + 10'000 * kMs + 360 * kUs, 1 * kMs + 10'000 * kMs + 350 * kUs},
+              {Step::kWaitEnd, 1 * kMs + 20'000 * kMs + 350 * kUs},
+              {Step::kReading, 1 * kMs + 20'000 * kMs + 2 * kMs, 1 * kMs + 20'000 * kMs + 350 * kUs},
+              {Step::kWait, 1 * kMs + 20'000 * kMs + 3 * kMs, 1 * kMs + 20'000 * kMs + 350 * kUs},
+              {Step::kWaitEnd, 1 * kMs + 20'100 * kMs + 350 * kUs},
+              {Step::kWait, 1 * kMs + 20'100 * kMs + 400 * kUs, 1 * kMs + 20'100 * kMs + 400 * kUs}}},
         // Changes in a row are as far apart as the program made them, and a
         // wait's end gives its moment to the one change right after it only.
         Case{"changes_in_a_row",
