@@ -43,7 +43,11 @@ std::int64_t ToneRenderer::LinePosition(int) const { return wave_.Position(); }
 RenderReport ToneRenderer::Render(float* out, int frames, std::int64_t now_ns) {
   RenderReport report;
   const std::int64_t position = LinePosition(frames);
-  if (clock_.Started() && position < clock_.SampleAt(now_ns) - AdriftSamples()) {
+  // Only across one long silence of the device's: a stream paced by real
+  // time under a sped-up host clock falls as far behind bit by bit.
+  const bool stood_still = now_ns - last_render_ns_ > AdriftSamples() * 1e9 / rate_;
+  last_render_ns_ = now_ns;
+  if (clock_.Started() && stood_still && position < clock_.SampleAt(now_ns) - AdriftSamples()) {
     // The stream fell behind the host clock: a new line from here, or every
     // note after would keep its distance off time.
     clock_ = StreamClock(rate_);

@@ -93,7 +93,8 @@ class ToneRenderer {
   std::int64_t last_stamp_ns_ = 0;
   double late_shift_ = 0;           // how far late changes have moved the line
   std::int64_t line_moved_ns_ = 0;  // the stream last came back far off it
-  bool realigned_ = false;          // since the last change
+  std::int64_t last_render_ns_ = 0;
+  bool realigned_ = false;  // since the last change
 };
 
 // Callbacks may come this much earlier than the line the clock keeps,
