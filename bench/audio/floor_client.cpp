@@ -9,8 +9,6 @@
 // QUANTUM: the frames asked of PipeWire's graph as the program asks them
 // (pulse.min.req, pulse.min.quantum); "none" asks nothing. Default 64.
 // Ends on Esc or a signal.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <pulse/pulseaudio.h>
 
 #include <cstdio>
@@ -18,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/audio/floor_keys.h"
+
 namespace {
 
-constexpr int kRate = 48000;
-constexpr double kToneHz = 1193181.0 / 4063;  // the piano's d
-constexpr int kToneFrames = kRate / 5;
+using zodaruv::kFloorRate;
+
+constexpr int kRate = kFloorRate;
 
 pa_threaded_mainloop* loop;
 pa_stream* stream;
@@ -85,11 +85,7 @@ bool Open(const std::string& quantum) {
 }
 
 void Play() {
-  static std::vector<float> tone = [] {
-    std::vector<float> t(kToneFrames);
-    for (int i = 0; i < kToneFrames; ++i) t[i] = static_cast<int>(2 * kToneHz * i / kRate) % 2 ? -0.5f : 0.5f;
-    return t;
-  }();
+  static const std::vector<float> tone = zodaruv::FloorTone();
   pa_threaded_mainloop_lock(loop);
   pa_stream_write(stream, tone.data(), tone.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE_ON_READ);
   pa_threaded_mainloop_unlock(loop);
@@ -102,20 +98,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no sound server\n");
     return 1;
   }
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return 1;
-  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
-  XStoreName(display, window, "floor");
-  XSelectInput(display, window, KeyPressMask);
-  XMapWindow(display, window);
-  XFlush(display);
-  for (;;) {
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type != KeyPress) continue;
-    if (XLookupKeysym(&event.xkey, 0) == XK_Escape) break;
-    Play();
-  }
-  XCloseDisplay(display);
-  return 0;
+  return zodaruv::TakeKeysUntilEscape(Play);
 }

@@ -9,8 +9,6 @@
 //
 // QUANTUM: the frames asked of the graph (node.latency), as the speaker
 // asks them; "none" asks nothing. Default 128. Ends on Esc or a signal.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
@@ -20,15 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/audio/floor_keys.h"
+
 namespace {
 
-constexpr int kRate = 48000;
-constexpr double kToneHz = 1193181.0 / 4063;  // the piano's d
-constexpr int kToneFrames = kRate / 5;
+constexpr int kRate = zodaruv::kFloorRate;
+const std::vector<float> tone = zodaruv::FloorTone();
+const int kToneFrames = static_cast<int>(tone.size());
 
 std::atomic<bool> pressed{false};
 pw_stream* stream;
-std::vector<float> tone;
 int played = kToneFrames;  // of the tone; the graph's thread only
 
 void Process(void*) {
@@ -86,29 +85,13 @@ bool Open(pw_thread_loop* loop, const std::string& quantum) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tone.resize(kToneFrames);
-  for (int i = 0; i < kToneFrames; ++i) tone[i] = static_cast<int>(2 * kToneHz * i / kRate) % 2 ? -0.5f : 0.5f;
   pw_init(&argc, &argv);
   pw_thread_loop* loop = pw_thread_loop_new("floor", nullptr);
   if (!loop || !Open(loop, argc > 1 ? argv[1] : "128")) {
     std::fprintf(stderr, "no PipeWire server\n");
     return 1;
   }
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return 1;
-  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
-  XStoreName(display, window, "floor");
-  XSelectInput(display, window, KeyPressMask);
-  XMapWindow(display, window);
-  XFlush(display);
-  for (;;) {
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type != KeyPress) continue;
-    if (XLookupKeysym(&event.xkey, 0) == XK_Escape) break;
-    pressed.store(true, std::memory_order_release);
-  }
-  XCloseDisplay(display);
+  const int ended = zodaruv::TakeKeysUntilEscape([] { pressed.store(true, std::memory_order_release); });
   // The process ends with the stream; the server sees the client go.
-  return 0;
+  return ended;
 }
