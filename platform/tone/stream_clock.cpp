@@ -21,6 +21,10 @@ void StreamClock::Observe(std::int64_t position, std::int64_t now_ns) {
 }
 
 void StreamClock::Realign() {
+  if (read_lag_ != 0) {
+    FallBehind(-read_lag_);
+    read_lag_ = 0;
+  }
   if (seen_ == 0) return;
   const std::int64_t now_ns = recent_[(seen_ - 1) % kRemembered].at_ns;
   const int n = std::min(seen_, kRemembered);

@@ -27,6 +27,13 @@ class StreamClock {
   // place, so the device has run ahead; the changes after it keep their
   // spacing from where it went.
   void FallBehind(double samples);
+  // A server that was written at where it read, later than the line put
+  // that, reads the stream `samples` later than the line says from now on.
+  // The line itself stays, so the changes placed keep their spacing; the
+  // next realignment takes it in.
+  void ReadsLater(double samples) { read_lag_ += samples; }
+  // Stream sample (fractional) the server reads at host time `t_ns`.
+  double ReadAt(std::int64_t t_ns) const { return SampleAt(t_ns) - read_lag_; }
   // Some callback has been observed, so there is a line.
   bool Started() const { return started_; }
   // Stream sample (fractional) that host time `t_ns` falls on.
@@ -60,6 +67,7 @@ class StreamClock {
   std::array<Callback, kRemembered> recent_{};
   int seen_ = 0;
   double extra_lead_ = 0;
+  double read_lag_ = 0;
 };
 
 }  // namespace zodaruv

@@ -1,12 +1,11 @@
 // audio_tone_player [--stalls FILE] [--rest SECONDS] HZ...
 //
 // Plays each frequency for 200 ms of real time through the real speaker,
-// with 60 ms of silence between, the way the note player does: change,
-// wait, change. Prints one line per tone, "HZ DIVISOR SHORTEST_NS
-// LONGEST_NS": how long the tone was on by the host's steady clock, from
-// stamps taken just before and just after each of the two calls the speaker
-// stamps inside, so a loaded machine taking the processor between a stamp
-// of ours and the speaker's cannot blame the speaker. With --stalls, FILE
+// with 60 ms of silence between, the way the program does: the change,
+// then at once the change back to silence stamped at the wait's end, then
+// the wait. Prints one line per tone, "HZ DIVISOR SHORTEST_NS LONGEST_NS":
+// how long the tone was on by the host's steady clock, from the stamps the
+// speaker was given (both the same here). With --stalls, FILE
 // gets "EMPTIES LATE": how often the sound server found the speaker's
 // stream empty (0 off a server), and how many changes reached the
 // speaker's thread, or were written over at the server, after their place
@@ -54,14 +53,11 @@ int main(int argc, char** argv) {
   for (unsigned hz : frequencies) {
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t on = zodaruv::HostClockNs();
-    speaker->Set(zodaruv::kTimerClockHz / hz, zodaruv::HostClockNs());
-    const std::int64_t on_done = zodaruv::HostClockNs();
-    std::this_thread::sleep_until(start + 200ms);
-    const std::int64_t off = zodaruv::HostClockNs();
-    speaker->Set(0, zodaruv::HostClockNs());
-    const std::int64_t off_done = zodaruv::HostClockNs();
-    shortest_ns.push_back(off - on_done);
-    longest_ns.push_back(off_done - on);
+    const std::int64_t off = on + 200'000'000;
+    speaker->Set(zodaruv::kTimerClockHz / hz, on);
+    speaker->Set(0, off);
+    shortest_ns.push_back(off - on);
+    longest_ns.push_back(off - on);
     std::this_thread::sleep_until(start + 260ms);
   }
   std::this_thread::sleep_for(100ms);

@@ -26,6 +26,9 @@ constexpr int kLargestBufferFrames = 64 * kRequestFrames;
 // rests do not cork and uncork it between its notes.
 constexpr std::int64_t kRestAfterNs = 1'000'000'000;
 constexpr std::int64_t kConnectTimeoutUs = 500'000;
+// A change the server took this much later than we reckoned it would read
+// there counts as late: beyond one of its reads and a busy thread's wake.
+constexpr std::int64_t kLateFrames = 2 * kRequestFrames;
 
 // Real time (or as near as the process may have): a change must be
 // written over what waits within about a millisecond of coming, busy
@@ -142,6 +145,8 @@ bool PulseAudioOutput::OpenStream() {
   // What the server asked for while the stream was being set up.
   if (const std::size_t writable = pa_stream_writable_size(stream_); writable != static_cast<std::size_t>(-1))
     Write(writable);
+  // Where the server's count of the stream starts against ours.
+  AskWhereWritingEnds();
   return true;
 }
 
@@ -221,33 +226,34 @@ void PulseAudioOutput::WriteOver(std::int64_t now_ns) {
   const Rewritten rewritten = renderer_->Rewrite(now_ns, report);
   late_.fetch_add(report.late, std::memory_order_relaxed);
   if (rewritten.frames <= 0) return;
-  // Every sample of the stream came from the source in order, so its
-  // positions are the stream's own. Absolute, because the server then asks
-  // again for what the client library counts this write as, which a
-  // relative seek would leave missing for good.
-  pa_stream_write(stream_, rewritten.samples, rewritten.frames * sizeof(float), nullptr,
-                  static_cast<std::int64_t>(rewritten.from * sizeof(float)), PA_SEEK_ABSOLUTE);
-  // Its change is late too if the server played its place before the write
-  // reached it (its own main loop passes it on, and may be starved): ask it
-  // where it plays, an answer that comes after it has taken the write.
-  if (landing_end_ - landing_begin_ == landing_.size()) return;
-  if (pa_operation* op = pa_stream_update_timing_info(stream_, &PulseAudioOutput::Landed, this)) {
-    landing_[landing_end_++ % landing_.size()] = rewritten.from;
-    pa_operation_unref(op);
-  }
+  // Out of silence, from where the server reads when the write reaches it:
+  // its own main loop passes every write on, and a busy machine may starve
+  // it past any position we would name, so the server would play the old
+  // samples there and the note would start cut. This way a late loop makes
+  // the note late, not cut. Either seek, unlike a relative one, makes the
+  // server ask again for what the client library counts the write as.
+  const auto offset = rewritten.at_server * static_cast<std::int64_t>(sizeof(float));
+  pa_stream_write(stream_, rewritten.samples, rewritten.frames * sizeof(float), nullptr, offset,
+                  rewritten.from_read ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_ABSOLUTE);
+  // Where it went is the server's to tell.
+  if (rewritten.from_read) AskWhereWritingEnds();
 }
 
-void PulseAudioOutput::Landed(pa_stream* stream, int success, void* self) {
+void PulseAudioOutput::AskWhereWritingEnds() {
+  if (pa_operation* op = pa_stream_update_timing_info(stream_, &PulseAudioOutput::Told, this)) pa_operation_unref(op);
+}
+
+void PulseAudioOutput::Told(pa_stream* stream, int success, void* self) {
   auto& output = *static_cast<PulseAudioOutput*>(self);
-  if (output.landing_begin_ == output.landing_end_) return;
-  const std::int64_t from = output.landing_[output.landing_begin_++ % output.landing_.size()];
   const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
-  if (!timing || timing->read_index_corrupt) return;
-  // What the sink has taken but not played yet it takes again after a
-  // rewrite, where it can.
-  const double played =
-      static_cast<double>(timing->read_index) / sizeof(float) - static_cast<double>(timing->sink_usec) * kRate / 1e6;
-  if (played > static_cast<double>(from)) output.late_.fetch_add(1, std::memory_order_relaxed);
+  if (!output.renderer_) return;
+  // Asked again until told: write-overs wait on the answer.
+  if (!timing || timing->write_index_corrupt) return output.AskWhereWritingEnds();
+  const std::int64_t later =
+      output.renderer_->ServerHead(timing->write_index / static_cast<std::int64_t>(sizeof(float)));
+  if (later > kLateFrames) output.late_.fetch_add(1, std::memory_order_relaxed);
+  // A change may have waited on it.
+  output.WriteOver(HostClockNs());
 }
 
 void PulseAudioOutput::Write(pa_stream*, std::size_t bytes, void* self) {

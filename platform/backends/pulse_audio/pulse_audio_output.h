@@ -7,12 +7,11 @@
 // The stream's buffer at the server is deep, so our thread and the server's
 // may wake late by several milliseconds without it running empty; a change
 // does not wait behind it: our thread wakes for it at once and writes what
-// it changes over what waits, just ahead of where the server reads. While
+// it changes over what waits, from where the server reads. While
 // the speaker is silent the stream rests (corked), so an idle program does
 // not wake a thousand times a second; a change wakes it.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -66,8 +65,9 @@ class PulseAudioOutput final : public AudioOutput {
   // The server holds `frames` of the stream now.
   void Granted(int frames);
   void WriteOver(std::int64_t now_ns);
-  // The server's word on the oldest write-over not yet heard of.
-  static void Landed(pa_stream* stream, int success, void* self);
+  // Where the stream written so far ends at the server, in its count.
+  void AskWhereWritingEnds();
+  static void Told(pa_stream* stream, int success, void* self);
 
   AudioSource& source_;
   ServerQueueRenderer* renderer_ = nullptr;  // the source's, made for this stream
@@ -84,10 +84,7 @@ class PulseAudioOutput final : public AudioOutput {
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
   std::atomic<int> underflows_{0};
-  std::atomic<int> late_{0};  // changes written over after their place
-  // Where the write-overs sent and not yet heard of start, oldest first.
-  std::array<std::int64_t, 16> landing_{};
-  std::size_t landing_begin_ = 0, landing_end_ = 0;
+  std::atomic<int> late_{0};  // changes the server took late
   std::atomic<int> buffer_frames_{0};
   std::thread thread_;
 };

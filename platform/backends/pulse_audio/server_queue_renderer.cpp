@@ -2,22 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zodaruv {
 namespace {
 
-// How far ahead of where the server reads a rewritten stretch must start,
-// for the server to have it before it reads there: a millisecond, since a
-// note whose start the server had already read began with a click.
+// How far ahead of where the server reads a stretch placed at a position of
+// the stream must start, for the server to have it before it reads there: a
+// millisecond, since a note whose start the server had already read began
+// with a click.
 constexpr double kRewriteGuard = 48;
 
 }  // namespace
 
 double ServerQueueRenderer::LeadFor(int device_frames) const {
-  // The margin for early callbacks also covers our thread waking late to
-  // write a change over what waits.
-  if (queued_ > 0) return EarlyMargin(rate_) + StreamClock::kTolerance + kRewriteGuard / 2;
+  // A change goes where the server reads when the write reaches it, so the
+  // lead need only cover our thread's waking for it.
+  if (queued_ > 0) return StreamClock::kTolerance;
   return ToneRenderer::LeadFor(device_frames);
+}
+
+std::int64_t ServerQueueRenderer::ServerHead(std::int64_t server_frames) {
+  const std::int64_t ahead = server_frames - wave_.Position();
+  const std::int64_t later = server_head_known_ ? ahead - server_ahead_ : 0;
+  server_head_known_ = true;
+  awaiting_server_head_ = false;
+  server_ahead_ = ahead;
+  if (later != 0) clock_.ReadsLater(static_cast<double>(later));
+  return later;
 }
 
 void ServerQueueRenderer::QueueAtServer(int queued_frames) {
@@ -33,6 +45,7 @@ void ServerQueueRenderer::Resume(std::int64_t now_ns) {
   // reads go on from the first of it, a request at a time, as if it had
   // just read one.
   if (queued_ > 0) clock_.Observe(wave_.Position() - queued_ + device_frames_, now_ns);
+  resuming_ = true;
 }
 
 std::int64_t ServerQueueRenderer::LinePosition(int frames) const {
@@ -41,12 +54,26 @@ std::int64_t ServerQueueRenderer::LinePosition(int frames) const {
 }
 
 Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report) {
+  const bool resuming = std::exchange(resuming_, false);
   const auto change = queue_.Peek();
-  if (queued_ == 0 || !change || checkpoints_begin_ == checkpoints_end_) return {};
+  if (queued_ == 0 || !change || checkpoints_begin_ == checkpoints_end_ || awaiting_server_head_) return {};
   const std::int64_t head = wave_.Position();
-  if (WantedAt(*change) >= head) return {};  // the next Render places it
+  const double wanted = WantedAt(*change);
+  if (wanted >= head) return {};  // the next Render places it
   const std::int64_t oldest = checkpoints_[checkpoints_begin_ % kCheckpoints].wave.Position();
-  const double earliest = std::max(clock_.SampleAt(now_ns) + kRewriteGuard, static_cast<double>(oldest));
+  const double read = clock_.ReadAt(now_ns);
+  // Out of silence a change goes where the server reads when the write
+  // reaches it, however late its loop passes the write on. Close behind a
+  // sound it goes at its position in the stream instead, with room for the
+  // write to get there first: the server reads in steps as coarse as its
+  // requests, and a stretch put where it happens to read would move the
+  // sound's end by as much.
+  // A resting stream is read from nowhere until it runs on, after this
+  // write, so its position is sure; one placed where a resting server reads
+  // lost the note's first samples.
+  const bool from_read =
+      server_head_known_ && !resuming && QuietBefore(std::max(wanted, read), device_frames_ + StreamClock::kTolerance);
+  const double earliest = std::max(read + (from_read ? 0 : kRewriteGuard), static_cast<double>(oldest));
   const double at = Place(*change, earliest, report);
   queue_.Pop();
   // Those missed with it go where it went, so that a note that began and
@@ -70,7 +97,20 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   RenderSpan(rewritten_.data(), static_cast<int>(head - start), report);
   // The samples before the change are as they were.
   const std::int64_t first = std::max(start, static_cast<std::int64_t>(std::floor(at)));
-  return {first, rewritten_.data() + (first - start), static_cast<int>(head - first)};
+  Rewritten rewritten{first, rewritten_.data() + (first - start), static_cast<int>(head - first), from_read, 0};
+  if (from_read) {
+    rewritten.at_server = std::max<std::int64_t>(0, first - static_cast<std::int64_t>(std::floor(read)));
+    awaiting_server_head_ = true;
+  } else {
+    rewritten.at_server = first + server_ahead_;
+  }
+  return rewritten;
+}
+
+bool ServerQueueRenderer::QuietBefore(double at, double span) const {
+  if (placed_end_ == 0) return !wave_.Sounding();
+  const PlacedChange& last = placed_[(placed_end_ - 1) % kHistory];
+  return last.divisor == 0 && last.at <= at - span;
 }
 
 void ServerQueueRenderer::Placed(double at, std::uint32_t divisor) {

@@ -1,9 +1,10 @@
 // The speaker rendered for a stream whose samples wait at a server that
 // lets them be written over until it reads them. The latency need not
-// cover that wait: a change goes just ahead of where the server reads, and
-// what has been written from there on is rendered again with it (Rewrite).
-// The server's buffer can then be as deep as a busy machine needs without
-// delaying a note.
+// cover that wait: a change is written where the server reads when the
+// write reaches it, and what has been written from there on is rendered
+// again with it (Rewrite). A server whose own loop passes the write on late
+// then plays the change late, never cut short. The server's buffer can be as
+// deep as a busy machine needs without delaying a note.
 #pragma once
 
 #include <array>
@@ -15,11 +16,15 @@
 namespace zodaruv {
 
 // Samples that replace what was written to the output from stream sample
-// `from` on (counted from the first sample rendered).
+// `from` on (counted from the first sample rendered). At the server they go
+// `at_server` frames after where it reads when the write reaches it, if
+// `from_read`; else at frame `at_server` of its own count of the stream.
 struct Rewritten {
   std::int64_t from = 0;
   const float* samples = nullptr;
   int frames = 0;
+  bool from_read = false;
+  std::int64_t at_server = 0;
 };
 
 class ServerQueueRenderer final : public ToneRenderer {
@@ -36,6 +41,12 @@ class ServerQueueRenderer final : public ToneRenderer {
   // they change to the end of what has been written. Empty where the server
   // cannot be written over or nothing changed there.
   Rewritten Rewrite(std::int64_t now_ns, RenderReport& report);
+  // The server tells where the stream written so far ends, in its own
+  // count, which write-overs placed where it read have moved off ours. Its
+  // first word sets where its count starts; after a write-over from where
+  // it reads, no other is made until it tells. Returns the frames by which
+  // that one went later than reckoned.
+  std::int64_t ServerHead(std::int64_t server_frames);
   // A server's reads go on from what waits there, so its line starts at once.
   void Resume(std::int64_t now_ns) override;
 
@@ -60,8 +71,15 @@ class ServerQueueRenderer final : public ToneRenderer {
   void TakeChanges(double start, double end, RenderReport& report) override;
   void Placed(double at, std::uint32_t divisor) override;
   void SaveCheckpoint();
+  // Nothing sounds from `span` samples before `at` on, in what has been
+  // placed.
+  bool QuietBefore(double at, double span) const;
 
   int queued_ = 0;  // 0: nothing written can be written over
+  bool server_head_known_ = false;
+  bool awaiting_server_head_ = false;
+  bool resuming_ = false;          // until the write-over made as it runs on
+  std::int64_t server_ahead_ = 0;  // the server's count less ours
   // Changes placed, and the wave's state every kCheckpointFrames, as far
   // back as a server can be written over.
   std::array<PlacedChange, kHistory> placed_{};

@@ -38,7 +38,7 @@ class Speaker final : AudioSource {
   Speaker& operator=(const Speaker&) = delete;
 
   // Divisor of the 1,193,181 Hz timer clock, 0 silences, from host time
-  // `at_ns` (steady clock, no later than now).
+  // `at_ns` (steady clock; a stop may be stamped ahead, at its wait's end).
   void Set(std::uint32_t divisor, std::int64_t at_ns);
   SpeakerStats Stats() const;
 

@@ -1,7 +1,9 @@
 // Notes written over what waits at a sound server: however deep the
-// server's buffer and however late our replies to its requests, each note
-// sounds a fixed, short time after its stamp, keeps its length to the
-// sample, and no sample is written where the server has already read.
+// server's buffer, however late our replies to its requests and however
+// late its own loop passes our writes on, each note sounds a short time
+// after its stamp, or as soon as the write reaches the server, keeps its
+// length to the sample, and no sample is written where the server has
+// already read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@ struct ServerRun {
   double wake_late_ms;   // our thread wakes this late for the second note's start
   bool rest;             // the stream rests before the last note
   bool mid_reply;        // each change comes while our thread answers a request
+  double loop_late_ms;   // the server's loop passes on the second note's start this late
   friend void PrintTo(const ServerRun& run, std::ostream* out) { *out << run.name; }
 };
 
@@ -40,23 +43,32 @@ struct Note {
 };
 
 // A server that reads `request` frames on its own clock, asks for as many
-// each time, and takes rewritten stretches into what it holds; what it reads
-// is what is heard, stamped with the host time it was read at.
+// each time, and takes our writes in the order sent, each when its loop
+// passes it on: appended at the end of what it holds, or written over it
+// from where it reads then or at a position of its own count, and telling
+// where what it holds ends when asked. What it reads is what is heard,
+// stamped with the host time it was read at.
 class Server {
  public:
   Server(const ServerRun& run, ServerQueueRenderer& renderer, std::int64_t t0)
       : run_(run), renderer_(renderer), next_read_ns_(t0), random_(run.request) {
     Reply(t0, run.queued);
+    while (!sent_.empty()) Deliver();
+    renderer_.ServerHead(static_cast<std::int64_t>(head_));
   }
 
   std::int64_t NextReadNs() const { return corked_ ? INT64_MAX : Thawed(next_read_ns_); }
   std::int64_t NextReplyNs() const { return replies_.empty() ? INT64_MAX : Thawed(replies_.front()); }
+  std::int64_t NextDeliveryNs() const { return sent_.empty() ? INT64_MAX : sent_.front().at_ns; }
   // Stopped (SIGSTOP) from `from_ns` until `until_ns`: then it reads
   // `burst` requests at once, as a sink that catches up some of what it
   // missed does, and goes on at its pace, the rest of the time lost.
   void Freeze(std::int64_t from_ns, std::int64_t until_ns, int burst) {
     frozen_from_ns_ = from_ns, frozen_until_ns_ = until_ns, burst_ = burst;
   }
+  // Its loop, starved, passes on what we send from `from_ns` on only at
+  // `until_ns`; it reads on meanwhile.
+  void StallLoop(std::int64_t from_ns, std::int64_t until_ns) { stall_from_ns_ = from_ns, stall_until_ns_ = until_ns; }
 
   void Read() {
     if (head_ < read_ + run_.request) ++underruns_;
@@ -80,13 +92,37 @@ class Server {
     Reply(now, run_.request);
   }
 
-  // A change stamped and pushed while our thread answers the next request,
-  // between its writing over and its rendering; the wake-up is seen after.
-  // `*stamp_ns` gets its stamp.
-  void PushDuringNextReply(ToneQueue& queue, std::uint32_t divisor, std::int64_t* stamp_ns) {
-    during_reply_.push_back([&queue, divisor, stamp_ns](std::int64_t now_ns) {
+  void Deliver() {
+    const Sent sent = std::move(sent_.front());
+    sent_.pop_front();
+    std::size_t at = head_;
+    if (sent.over) {
+      const std::int64_t to = sent.from_read ? static_cast<std::int64_t>(read_) + sent.at_server : sent.at_server;
+      if (to < static_cast<std::int64_t>(read_)) ++behind_;
+      at = static_cast<std::size_t>(std::max<std::int64_t>(to, 0));
+    }
+    stream_.resize(std::max(stream_.size(), at + sent.samples.size()), 0.0f);
+    std::copy(sent.samples.begin(), sent.samples.end(), stream_.begin() + static_cast<std::ptrdiff_t>(at));
+    head_ = at + sent.samples.size();
+    if (!sent.from_read) return;
+    // Asked where what it holds ends: that, and what we have appended since.
+    std::size_t told = head_;
+    for (const Sent& later : sent_) {
+      if (later.over) return;  // the answer would be no use; never so here
+      told += later.samples.size();
+    }
+    renderer_.ServerHead(static_cast<std::int64_t>(told));
+    WriteOver(sent.at_ns);
+  }
+
+  // A note stamped and pushed, with its end `length_ns` on, while our
+  // thread answers the next request, between its writing over and its
+  // rendering; the wake-up is seen after. `*stamp_ns` gets its stamp.
+  void PushDuringNextReply(ToneQueue& queue, std::uint32_t divisor, std::int64_t length_ns, std::int64_t* stamp_ns) {
+    during_reply_.push_back([&queue, divisor, length_ns, stamp_ns](std::int64_t now_ns) {
       *stamp_ns = now_ns;
       queue.Push({now_ns, divisor});
+      queue.Push({now_ns + length_ns, 0});
     });
   }
 
@@ -114,6 +150,20 @@ class Server {
   int late() const { return late_; }
 
  private:
+  struct Sent {
+    std::int64_t at_ns;  // when the server's loop passes it on
+    bool over, from_read;
+    std::int64_t at_server;
+    std::vector<float> samples;
+  };
+
+  void Send(std::int64_t now_ns, bool over, bool from_read, std::int64_t at_server, const float* samples, int frames) {
+    std::int64_t at = now_ns >= stall_from_ns_ && now_ns < stall_until_ns_ ? stall_until_ns_ : now_ns;
+    at = Thawed(at);
+    if (!sent_.empty()) at = std::max(at, sent_.back().at_ns);
+    sent_.push_back({at, over, from_read, at_server, std::vector<float>(samples, samples + frames)});
+  }
+
   void Reply(std::int64_t now_ns, int frames) {
     WriteOver(now_ns);
     const bool pushed = !during_reply_.empty();
@@ -121,9 +171,8 @@ class Server {
     during_reply_.clear();
     std::vector<float> buffer(frames);
     late_ += renderer_.Render(buffer.data(), frames, now_ns).late;
-    stream_.resize(head_, 0.0f);
-    stream_.insert(stream_.end(), buffer.begin(), buffer.end());
-    head_ += frames;
+    Send(now_ns, false, false, 0, buffer.data(), frames);
+    written_ += frames;
     if (pushed) Wake(now_ns);
   }
 
@@ -136,15 +185,16 @@ class Server {
     const Rewritten r = renderer_.Rewrite(now_ns, report);
     late_ += report.late;
     if (r.frames == 0) return;
-    if (r.from < static_cast<std::int64_t>(read_)) ++behind_;
-    ASSERT_EQ(r.from + r.frames, static_cast<std::int64_t>(head_)) << "a rewrite ends where writing does";
-    std::copy(r.samples, r.samples + r.frames, stream_.begin() + r.from);
+    ASSERT_EQ(r.from + r.frames, static_cast<std::int64_t>(written_)) << "a rewrite ends where writing does";
+    Send(now_ns, true, r.from_read, r.at_server, r.samples, r.frames);
   }
 
   ServerRun run_;
   ServerQueueRenderer& renderer_;
-  std::vector<float> stream_;
+  std::vector<float> stream_;  // in the server's own count
   std::size_t read_ = 0, head_ = 0;
+  std::size_t written_ = 0;  // in ours
+  std::deque<Sent> sent_;
   std::int64_t next_read_ns_;
   std::deque<std::int64_t> replies_;
   std::vector<Heard> heard_;
@@ -153,6 +203,7 @@ class Server {
   bool corked_ = false;
   int underruns_ = 0, behind_ = 0, late_ = 0;
   std::int64_t frozen_from_ns_ = 0, frozen_until_ns_ = 0;
+  std::int64_t stall_from_ns_ = 0, stall_until_ns_ = 0;
   int burst_ = 0;
 };
 
@@ -172,17 +223,13 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
   if (run.rest) notes.back().on_ns += 2 * kNsPerS, notes.back().off_ns += 2 * kNsPerS;
   // Stamped at the request they come in, a stop and the next start so close
   // would share a stamp.
-  if (run.mid_reply) notes.erase(notes.begin() + 2);
-  struct Change {
-    std::int64_t at_ns, wake_ns;
-    std::uint32_t divisor;
-  };
-  std::vector<Change> changes;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    const std::int64_t on_wake = i == 1 ? static_cast<std::int64_t>(run.wake_late_ms * 1e6) : 50'000;
-    changes.push_back({notes[i].on_ns, notes[i].on_ns + on_wake, notes[i].divisor});
-    changes.push_back({notes[i].off_ns, notes[i].off_ns + 50'000, 0});
-  }
+  const bool close_behind = !run.mid_reply;
+  if (!close_behind) notes.erase(notes.begin() + 2);
+  // As the program sends them: each note's end, stamped at its wait's end,
+  // with its start.
+  std::vector<std::int64_t> wakes;
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    wakes.push_back(notes[i].on_ns + (i == 1 ? static_cast<std::int64_t>(run.wake_late_ms * 1e6) : 50'000));
   const std::int64_t cork_ns = notes[2].off_ns + kNsPerS;
   const std::int64_t end_ns = notes.back().off_ns + 100'000'000;
 
@@ -190,24 +237,32 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
   ServerQueueRenderer renderer(kRate, run.request, queue);
   renderer.QueueAtServer(run.queued);
   Server server(run, renderer, t0);
+  const std::int64_t loop_late_ns = static_cast<std::int64_t>(run.loop_late_ms * 1e6);
+  if (loop_late_ns > 0) server.StallLoop(notes[1].on_ns - 100'000, notes[1].on_ns + loop_late_ns);
   std::size_t next = 0;
   bool corked = false;
   for (;;) {
-    const std::int64_t wake = next < changes.size() ? changes[next].wake_ns : INT64_MAX;
+    const std::int64_t wake = next < wakes.size() ? wakes[next] : INT64_MAX;
     const std::int64_t cork = run.rest && !corked ? cork_ns : INT64_MAX;
-    const std::int64_t now = std::min({server.NextReadNs(), server.NextReplyNs(), wake, cork});
+    const std::int64_t now = std::min({server.NextReadNs(), server.NextReplyNs(), server.NextDeliveryNs(), wake, cork});
     if (now > end_ns) break;
     if (now == cork) {
       ASSERT_TRUE(renderer.Idle());
       server.Cork(), corked = true;
     } else if (now == wake) {
+      Note& note = notes[next];
       if (run.mid_reply) {
-        server.PushDuringNextReply(queue, changes[next].divisor, &changes[next].at_ns);
+        const std::int64_t length = note.off_ns - note.on_ns;
+        server.PushDuringNextReply(queue, note.divisor, length, &note.on_ns);
+        note.off_ns = INT64_MIN + length;  // from the stamp, once known
       } else {
-        queue.Push({changes[next].at_ns, changes[next].divisor});
+        queue.Push({note.on_ns, note.divisor});
+        queue.Push({note.off_ns, 0});
         server.Wake(now);
       }
       ++next;
+    } else if (now == server.NextDeliveryNs()) {
+      server.Deliver();
     } else if (now == server.NextReplyNs()) {
       server.ReplyDue();
     } else {
@@ -215,17 +270,19 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
     }
     if (HasFatalFailure()) return;
   }
+  if (run.mid_reply)
+    for (Note& note : notes) note.off_ns = note.on_ns + (note.off_ns - INT64_MIN);
 
-  // Stamped where they were pushed.
-  for (std::size_t i = 0; i < notes.size(); ++i)
-    notes[i].on_ns = changes[2 * i].at_ns, notes[i].off_ns = changes[2 * i + 1].at_ns;
   EXPECT_EQ(server.underruns(), 0);
   EXPECT_EQ(server.written_behind_read(), 0);
-  EXPECT_EQ(server.late(), run.wake_late_ms > 1.2 ? 1 : 0);
+  // A start our thread woke for after its place is told of.
+  if (run.wake_late_ms > 1.2) EXPECT_GE(server.late(), 1);
   std::vector<float> heard;
   for (const auto& h : server.heard()) heard.push_back(h.sample);
   const auto tones = FindTones(heard, kRate);
   ASSERT_EQ(tones.size(), notes.size());
+  const double read_ms = 1e3 * run.request / kRate;
+  const double lead_ms = renderer.LatencySamples() * 1e3 / kRate;
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const std::size_t onset = static_cast<std::size_t>(std::floor(tones[i].onset));
     ASSERT_LT(onset + 1, heard.size());
@@ -234,36 +291,45 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
                            (tones[i].onset - onset) * (server.heard()[onset + 1].at_ns - server.heard()[onset].at_ns);
     const double latency_ms = (read_ns - notes[i].on_ns) * 1e-6;
     EXPECT_NEAR(tones[i].length, (notes[i].off_ns - notes[i].on_ns) * 1e-9 * kRate, 0.5) << "note " << i;
-    const bool late_note = run.wake_late_ms > 1.2 && (i == 1 || i == 2);
-    if (late_note && i == 2) {
-      // Right after the late one, it keeps the silence between them.
+    EXPECT_GT(latency_ms, 0) << "note " << i;
+    if (close_behind && i == 2) {
+      // It keeps at least the silence between them, and no more than the
+      // room its write was given.
       const double gap = (notes[2].on_ns - notes[1].off_ns) * 1e-9 * kRate;
-      EXPECT_NEAR(tones[2].onset - (tones[1].onset + tones[1].length), gap, 0.5);
-    } else if (late_note) {
-      // Its place was gone: it starts as soon as it can, a little ahead of
-      // where the server reads.
-      EXPECT_GT(latency_ms, run.wake_late_ms + 1e3 * run.request / kRate) << "note " << i;
-      EXPECT_LT(latency_ms, run.wake_late_ms + 1e3 * run.request / kRate + 1.7) << "note " << i;
+      const double heard_gap = tones[2].onset - (tones[1].onset + tones[1].length);
+      EXPECT_GE(heard_gap, gap - 0.5);
+      EXPECT_LT(heard_gap, gap + 0.0015 * kRate);
+    } else if (i == 1 && (run.wake_late_ms > 1.2 || loop_late_ns > 0)) {
+      // Its place was gone by the time our thread, or the server's loop,
+      // got to it: it starts where the server reads then.
+      const double late_ms = std::max(run.wake_late_ms, run.loop_late_ms);
+      EXPECT_GT(latency_ms, late_ms) << "note " << i;
+      EXPECT_LT(latency_ms, late_ms + read_ms + lead_ms + 0.25) << "note " << i;
+    } else if (run.rest && i + 1 == notes.size()) {
+      // A resting stream is written at a position, a little ahead of where
+      // it will read; its first read also waits for it to take the uncork.
+      EXPECT_LT(latency_ms, read_ms + lead_ms + 1.5) << "note " << i;
     } else {
-      // A sample the server reads is heard from then on, one read's length
-      // behind where it reads next; the change goes just ahead of that,
-      // with the margin for our thread and the step's half width, nothing
-      // of the depth. After a rest, the server's first read also waits for
-      // it to take the uncork.
-      EXPECT_NEAR(latency_ms, (renderer.LatencySamples() + run.request) * 1e3 / kRate, 0.25) << "note " << i;
+      // Out of silence a note goes where the server reads when the write
+      // reaches it: heard within one of its reads of its stamp, with the
+      // margin for our thread and the step's half width, nothing of the
+      // depth.
+      EXPECT_LT(latency_ms, read_ms + lead_ms + 0.25) << "note " << i;
     }
   }
-  EXPECT_LT(renderer.LatencySamples() * 1e3 / kRate, 3.0);
+  EXPECT_LT(lead_ms, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, WrittenOver,
-    ::testing::Values(ServerRun{"deep_buffer_prompt_replies", 576, 48, 0.1, 0.05, false, false},
-                      ServerRun{"replies_later_than_a_small_buffer_lasts", 576, 48, 8.0, 0.05, false, false},
-                      ServerRun{"whole_quanta", 768, 256, 0.5, 0.05, false, false},
-                      ServerRun{"woken_too_late_for_its_place", 576, 48, 0.1, 3.0, false, false},
-                      ServerRun{"a_note_after_a_rest", 576, 48, 0.1, 0.05, true, false},
-                      ServerRun{"changes_that_come_while_a_request_is_answered", 576, 48, 0.1, 0.05, false, true}),
+    ::testing::Values(ServerRun{"deep_buffer_prompt_replies", 576, 48, 0.1, 0.05, false, false, 0},
+                      ServerRun{"replies_later_than_a_small_buffer_lasts", 576, 48, 8.0, 0.05, false, false, 0},
+                      ServerRun{"whole_quanta", 768, 256, 0.5, 0.05, false, false, 0},
+                      ServerRun{"woken_too_late_for_its_place", 576, 48, 0.1, 3.0, false, false, 0},
+                      ServerRun{"a_note_after_a_rest", 576, 48, 0.1, 0.05, true, false, 0},
+                      ServerRun{"changes_that_come_while_a_request_is_answered", 576, 48, 0.1, 0.05, false, true, 0},
+                      ServerRun{"the_servers_loop_passes_a_start_on_late", 576, 48, 0.1, 0.05, false, false, 6.0},
+                      ServerRun{"a_late_loop_in_whole_quanta", 768, 256, 0.5, 0.05, false, false, 9.0}),
     [](const auto& info) { return info.param.name; });
 
 // The server stopped (SIGSTOP) and let go on while the piano plays: our
@@ -274,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
 class FrozenServer : public ::testing::TestWithParam<int> {};
 
 TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
-  const ServerRun run{"frozen", 2304, 256, 0.1, 0.05, false, false};
+  const ServerRun run{"frozen", 2304, 256, 0.1, 0.05, false, false, 0};
   const std::int64_t t0 = 4'000'000'009;
   const std::vector<Note> notes = {{t0 + 100'000'013, t0 + 300'000'101, kTimerClockHz / 150},
                                    {t0 + 800'000'577, t0 + 1'000'200'009, kTimerClockHz / 160},
@@ -284,16 +350,18 @@ TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
   renderer.QueueAtServer(run.queued);
   Server server(run, renderer, t0);
   server.Freeze(t0 + 500'000'000, t0 + 1'800'000'000, GetParam());
-  std::vector<ToneChange> changes;
-  for (const Note& n : notes) changes.push_back({n.on_ns, n.divisor}), changes.push_back({n.off_ns, 0});
   std::size_t next = 0;
   for (;;) {
-    const std::int64_t wake = next < changes.size() ? changes[next].at_ns + 50'000 : INT64_MAX;
-    const std::int64_t now = std::min({server.NextReadNs(), server.NextReplyNs(), wake});
+    const std::int64_t wake = next < notes.size() ? notes[next].on_ns + 50'000 : INT64_MAX;
+    const std::int64_t now = std::min({server.NextReadNs(), server.NextReplyNs(), server.NextDeliveryNs(), wake});
     if (now > notes.back().off_ns + 100'000'000) break;
     if (now == wake) {
-      queue.Push(changes[next++]);
+      queue.Push({notes[next].on_ns, notes[next].divisor});
+      queue.Push({notes[next].off_ns, 0});
+      ++next;
       server.Wake(now);
+    } else if (now == server.NextDeliveryNs()) {
+      server.Deliver();
     } else if (now == server.NextReplyNs()) {
       server.ReplyDue();
     } else {
@@ -310,7 +378,8 @@ TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
     const Note& note = notes[i == 0 ? 0 : 2];
     const auto onset = static_cast<std::size_t>(std::floor(tones[i].onset));
     const double latency_ms = (server.heard()[onset].at_ns - note.on_ns) * 1e-6;
-    EXPECT_NEAR(latency_ms, (renderer.LatencySamples() + run.request) * 1e3 / kRate, 0.25) << "note " << i;
+    EXPECT_GT(latency_ms, 0) << "note " << i;
+    EXPECT_LT(latency_ms, (renderer.LatencySamples() + run.request) * 1e3 / kRate + 0.25) << "note " << i;
     EXPECT_NEAR(tones[i].length, (note.off_ns - note.on_ns) * 1e-9 * kRate, 0.5) << "note " << i;
     EXPECT_NEAR(tones[i].frequency, static_cast<double>(kTimerClockHz) / note.divisor, 1e-4 * tones[i].frequency);
   }
