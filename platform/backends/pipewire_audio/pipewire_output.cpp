@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/backends/pipewire_audio/next_cycle_renderer.h"
 #include "platform/backends/pipewire_audio/node_latency.h"
 #include "platform/tone/stream_clock.h"
 
@@ -139,7 +140,9 @@ PipeWireOutput::Reached PipeWireOutput::OpenStream() {
   info.position[0] = SPA_AUDIO_CHANNEL_MONO;
   const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
   // Started before the graph can first call for samples.
-  source_.Start(kRate, device_frames);
+  source_.Start(kRate, device_frames, [](int rate, int frames, ToneQueue& queue) {
+    return std::make_unique<NextCycleRenderer>(rate, frames, queue);
+  });
   covered_frames_ = device_frames;
   last_busy_ns_ = HostClockNs();
   const auto flags =
