@@ -91,12 +91,15 @@ double ToneRenderer::LineAt(const ToneChange& change) const {
 
 double ToneRenderer::WantedAt(const ToneChange& change) const {
   const double at = LineAt(change);
+  const double gap = (change.at_ns - last_stamp_ns_) * 1e-9 * rate_;
+  // A silence shorter than a few milliseconds keeps its length whatever
+  // moved the line since: a late change, or a server that reads the stream
+  // off where the line had it.
+  if (last_stamp_ns_ != 0 && gap >= 0 && gap < kShortSilenceS * rate_) return std::max(at, last_at_ + gap);
   if (late_shift_ <= 0) return at;
   // Changes that went late moved the line later; once a note ends the line
-  // goes back, but takes no more than half the silence before the next, and
-  // nothing of a silence shorter than a few milliseconds. A device clock's
-  // drift, which the line follows too, is not held back.
-  const double gap = (change.at_ns - last_stamp_ns_) * 1e-9 * rate_;
+  // goes back, but takes no more than half the silence before the next. A
+  // device clock's drift, which the line follows too, is not held back.
   const double kept = std::min(gap, std::max(gap / 2, kShortSilenceS * rate_));
   return std::max(at, std::min(last_at_ + kept, at + late_shift_));
 }

@@ -99,7 +99,9 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   const std::int64_t first = std::max(start, static_cast<std::int64_t>(std::floor(at)));
   Rewritten rewritten{first, rewritten_.data() + (first - start), static_cast<int>(head - first), from_read, 0};
   if (from_read) {
-    rewritten.at_server = std::max<std::int64_t>(0, first - static_cast<std::int64_t>(std::floor(read)));
+    // Right where it reads: the silence we would have it read first is no
+    // use to anyone, and where the write really went the server tells.
+    rewritten.at_server = 0;
     awaiting_server_head_ = true;
   } else {
     rewritten.at_server = first + server_ahead_;
