@@ -10,15 +10,15 @@ namespace zodaruv {
 namespace {
 
 // One request of the server's: 1 ms, which is also all the sink reads ahead
-// of what it plays. What has been written waits behind that, 12 ms of it at
-// the least, deep enough for the server's and our threads to wake late by
-// several milliseconds without the stream running empty: a change is
-// written over what waits, just ahead of where the server reads. A deeper
-// start still costs a little: at 48 ms the first sample came 0.3-0.4 ms
-// later through PulseAudio, for a stream that ran empty only with the
-// machine loaded several times over.
+// of what it plays. What has been written waits behind that, 48 ms of it at
+// the least, deep enough for the server's main loop and our thread to be
+// starved for tens of milliseconds on a machine loaded several times over
+// without the stream running empty (at 12 ms it did, cutting a note). A
+// change is written over what waits, from where the server reads, so the
+// depth delays no note; a note after a rest, written at a position, came
+// 0.4 ms later than at 12 ms.
 constexpr int kRequestFrames = 48;
-constexpr int kBufferFrames = 12 * kRequestFrames;
+constexpr int kBufferFrames = 48 * kRequestFrames;
 // A server or machine that cannot keep to that finds the stream empty now
 // and then; the buffer grows, up to this.
 constexpr int kLargestBufferFrames = 64 * kRequestFrames;
