@@ -69,6 +69,14 @@ class ToneRenderer {
   double Place(const ToneChange& change, double earliest, RenderReport& report);
   // The lead from now on.
   void SetLead(double lead) { lead_ = wanted_lead_ = lead; }
+  // Host time of the last Render.
+  std::int64_t LastRenderNs() const { return last_render_ns_; }
+  // Farther than this behind the line, in samples, a callback or a change
+  // is no longer jitter or a late thread but a stream that stood still (a
+  // server stopped and let go on, a device that stalled). A second: a
+  // device paced by real time under a host clock sped up many times lags
+  // a few hundred milliseconds within one note.
+  virtual double AdriftSamples() const { return 1.0 * rate_; }
 
   ToneQueue& queue_;
   int rate_;
@@ -80,12 +88,6 @@ class ToneRenderer {
   // Where a change's stamp falls on the line, with the lead.
   double LineAt(const ToneChange& change) const;
   void Realign();
-  // Farther than this behind the line, in samples, a callback or a change
-  // is no longer jitter or a late thread but a stream that stood still (a
-  // server stopped and let go on, a device that stalled). A second: a
-  // device paced by real time under a host clock sped up many times lags
-  // a few hundred milliseconds within one note.
-  double AdriftSamples() const { return 1.0 * rate_; }
 
   double lead_ = 0;  // stamp to stream sample
   double wanted_lead_ = 0;

@@ -160,7 +160,7 @@ void PulseAudioOutput::Run() {
       if (resting) source_.Resume(last_busy_ns_);
       // Written over before a resting stream runs on, so the server reads
       // the change.
-      WriteOver(last_busy_ns_);
+      WriteOver(last_busy_ns_, false);
       if (resting) {
         corked_ = false;
         if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
@@ -220,10 +220,10 @@ void PulseAudioOutput::Granted(int frames) {
   if (renderer_) renderer_->QueueAtServer(frames);
 }
 
-void PulseAudioOutput::WriteOver(std::int64_t now_ns) {
+void PulseAudioOutput::WriteOver(std::int64_t now_ns, bool asked) {
   if (!renderer_) return;
   RenderReport report;
-  const Rewritten rewritten = renderer_->Rewrite(now_ns, report);
+  const Rewritten rewritten = renderer_->Rewrite(now_ns, report, asked);
   late_.fetch_add(report.late, std::memory_order_relaxed);
   if (rewritten.frames <= 0) return;
   // Out of silence, from where the server reads when the write reaches it:
@@ -253,7 +253,7 @@ void PulseAudioOutput::Told(pa_stream* stream, int success, void* self) {
       output.renderer_->ServerHead(timing->write_index / static_cast<std::int64_t>(sizeof(float)));
   if (later > kLateFrames) output.late_.fetch_add(1, std::memory_order_relaxed);
   // A change may have waited on it.
-  output.WriteOver(HostClockNs());
+  output.WriteOver(HostClockNs(), true);
 }
 
 void PulseAudioOutput::Write(pa_stream*, std::size_t bytes, void* self) {
@@ -265,7 +265,7 @@ void PulseAudioOutput::Write(std::size_t bytes) {
   const std::int64_t now = HostClockNs();
   if (steady_request_.Observe(static_cast<int>(bytes / sizeof(float))))
     source_.CoverDeviceFrames(steady_request_.Covered());
-  WriteOver(now);
+  WriteOver(now, true);
   void* data = nullptr;
   std::size_t size = bytes;
   if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data) return;

@@ -64,7 +64,8 @@ class PulseAudioOutput final : public AudioOutput {
   static void Resized(pa_stream* stream, int success, void* self);
   // The server holds `frames` of the stream now.
   void Granted(int frames);
-  void WriteOver(std::int64_t now_ns);
+  // `asked`: the server has just asked for more or answered.
+  void WriteOver(std::int64_t now_ns, bool asked);
   // Where the stream written so far ends at the server, in its count.
   void AskWhereWritingEnds();
   static void Told(pa_stream* stream, int success, void* self);

@@ -12,6 +12,11 @@ namespace {
 // millisecond, since a note whose start the server had already read began
 // with a click.
 constexpr double kRewriteGuard = 48;
+// A running server asks every few milliseconds, PipeWire's service at
+// least once a quantum; one that has not for this long stands still
+// (stopped, its loop starved): what is written now it would take only once
+// it goes on, when the note's time may be gone. The change waits for it.
+constexpr std::int64_t kStandsStillNs = 25'000'000;
 
 }  // namespace
 
@@ -53,8 +58,21 @@ std::int64_t ServerQueueRenderer::LinePosition(int frames) const {
   return wave_.Position() + (queued_ > 0 ? frames - queued_ : 0);
 }
 
-Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report) {
+double ServerQueueRenderer::AdriftSamples() const {
+  // A server that asked for nothing for a tenth of a second stopped and
+  // went on (SIGSTOP, a hung daemon); what fell in that gap is gone.
+  return queued_ > 0 ? 0.1 * rate_ : ToneRenderer::AdriftSamples();
+}
+
+Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report, bool asked) {
   const bool resuming = std::exchange(resuming_, false);
+  const std::int64_t quiet_ns = now_ns - LastRenderNs();
+  // Not while it stands still; and when it first asks again, not before
+  // the next Render has put the line right, so that a note whose time went
+  // by meanwhile is not heard late.
+  if (!resuming && LastRenderNs() != 0 &&
+      (asked ? quiet_ns > AdriftSamples() * 1e9 / rate_ : quiet_ns > kStandsStillNs))
+    return {};
   const auto change = queue_.Peek();
   if (queued_ == 0 || !change || checkpoints_begin_ == checkpoints_end_ || awaiting_server_head_) return {};
   const std::int64_t head = wave_.Position();

@@ -39,8 +39,9 @@ class ServerQueueRenderer final : public ToneRenderer {
   // The changes that have come since the last Render and lie in what has
   // been written, put in it: the stream rendered again from the first sample
   // they change to the end of what has been written. Empty where the server
-  // cannot be written over or nothing changed there.
-  Rewritten Rewrite(std::int64_t now_ns, RenderReport& report);
+  // cannot be written over or nothing changed there, and while it stands
+  // still: `asked` says the server has just asked for more or answered.
+  Rewritten Rewrite(std::int64_t now_ns, RenderReport& report, bool asked);
   // The server tells where the stream written so far ends, in its own
   // count, which write-overs placed where it read have moved off ours. Its
   // first word sets where its count starts; after a write-over from where
@@ -66,6 +67,7 @@ class ServerQueueRenderer final : public ToneRenderer {
   };
 
   std::int64_t LinePosition(int frames) const override;
+  double AdriftSamples() const override;
   double LeadFor(int device_frames) const override;
   void RenderSpan(float* out, int frames, RenderReport& report) override;
   void TakeChanges(double start, double end, RenderReport& report) override;

@@ -112,7 +112,7 @@ class Server {
       told += later.samples.size();
     }
     renderer_.ServerHead(static_cast<std::int64_t>(told));
-    WriteOver(sent.at_ns);
+    WriteOver(sent.at_ns, true);
   }
 
   // A note stamped and pushed, with its end `length_ns` on, while our
@@ -130,12 +130,12 @@ class Server {
   void Wake(std::int64_t now_ns) {
     if (corked_) {
       renderer_.Resume(now_ns);
-      WriteOver(now_ns);
+      WriteOver(now_ns, false);
       corked_ = false;
       next_read_ns_ = now_ns + 200'000;  // the server takes the uncork
       return;
     }
-    WriteOver(now_ns);
+    WriteOver(now_ns, false);
   }
 
   void Cork() { corked_ = true; }
@@ -165,7 +165,7 @@ class Server {
   }
 
   void Reply(std::int64_t now_ns, int frames) {
-    WriteOver(now_ns);
+    WriteOver(now_ns, true);
     const bool pushed = !during_reply_.empty();
     for (const auto& push : during_reply_) push(now_ns);
     during_reply_.clear();
@@ -180,9 +180,10 @@ class Server {
     return at_ns >= frozen_from_ns_ && at_ns < frozen_until_ns_ ? frozen_until_ns_ : at_ns;
   }
 
-  void WriteOver(std::int64_t now_ns) {
+  // `asked`: answering the server, which runs.
+  void WriteOver(std::int64_t now_ns, bool asked) {
     RenderReport report;
-    const Rewritten r = renderer_.Rewrite(now_ns, report);
+    const Rewritten r = renderer_.Rewrite(now_ns, report, asked);
     late_ += report.late;
     if (r.frames == 0) return;
     ASSERT_EQ(r.from + r.frames, static_cast<std::int64_t>(written_)) << "a rewrite ends where writing does";
@@ -332,12 +333,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerRun{"a_late_loop_in_whole_quanta", 768, 256, 0.5, 0.05, false, false, 9.0}),
     [](const auto& info) { return info.param.name; });
 
-// The server stopped (SIGSTOP) and let go on while the piano plays: our
-// thread still writes over what waits there for the note played meanwhile,
-// but nothing is read until it goes on and catches up. That note is never
+// The server stopped (SIGSTOP) and let go on while the piano plays, for
+// more than a second or for less than one, with a note wholly inside: its
+// loop takes nothing until it goes on and catches up. That note is never
 // heard, not even a scrap of it, and the next sounds as soon after its
 // stamp as any.
-class FrozenServer : public ::testing::TestWithParam<int> {};
+struct Freeze {
+  std::int64_t until_ms;  // from 500 ms on
+  int burst;              // reads it catches up at once
+  friend void PrintTo(const Freeze& f, std::ostream* out) { *out << "until " << f.until_ms << " ms, " << f.burst; }
+};
+
+class FrozenServer : public ::testing::TestWithParam<Freeze> {};
 
 TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
   const ServerRun run{"frozen", 2304, 256, 0.1, 0.05, false, false, 0};
@@ -349,7 +356,7 @@ TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
   ServerQueueRenderer renderer(kRate, run.request, queue);
   renderer.QueueAtServer(run.queued);
   Server server(run, renderer, t0);
-  server.Freeze(t0 + 500'000'000, t0 + 1'800'000'000, GetParam());
+  server.Freeze(t0 + 500'000'000, t0 + GetParam().until_ms * 1'000'000, GetParam().burst);
   std::size_t next = 0;
   for (;;) {
     const std::int64_t wake = next < notes.size() ? notes[next].on_ns + 50'000 : INT64_MAX;
@@ -385,8 +392,12 @@ TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CatchingUp, FrozenServer, ::testing::Values(0, 68),
-                         [](const auto& info) { return "a_burst_of_" + std::to_string(info.param) + "_reads"; });
+INSTANTIATE_TEST_SUITE_P(CatchingUp, FrozenServer,
+                         ::testing::Values(Freeze{1800, 0}, Freeze{1800, 68}, Freeze{1150, 0}, Freeze{1150, 68}),
+                         [](const auto& info) {
+                           return "until_" + std::to_string(info.param.until_ms) + "_ms_a_burst_of_" +
+                                  std::to_string(info.param.burst) + "_reads";
+                         });
 
 }  // namespace
 }  // namespace zodaruv
