@@ -12,11 +12,13 @@ namespace {
 // millisecond, since a note whose start the server had already read began
 // with a click.
 constexpr double kRewriteGuard = 48;
-// A running server asks every few milliseconds, PipeWire's service at
-// least once a quantum; one that has not for this long stands still
-// (stopped, its loop starved): what is written now it would take only once
-// it goes on, when the note's time may be gone. The change waits for it.
-constexpr std::int64_t kStandsStillNs = 25'000'000;
+// A running server asks once a request's length (1 ms for PulseAudio, a
+// quantum for PipeWire's service); one that has not for three of them, or
+// 4 ms, stands still (stopped, its loop starved): what is written now it
+// would take only once it goes on, when the note's time may be gone. The
+// change waits for it to ask.
+constexpr int kStandsStillRequests = 3;
+constexpr std::int64_t kStandsStillLeastNs = 4'000'000;
 
 }  // namespace
 
@@ -70,8 +72,10 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   // Not while it stands still; and when it first asks again, not before
   // the next Render has put the line right, so that a note whose time went
   // by meanwhile is not heard late.
+  const std::int64_t stands_still_ns = std::max<std::int64_t>(
+      kStandsStillLeastNs, kStandsStillRequests * static_cast<std::int64_t>(device_frames_) * 1'000'000'000 / rate_);
   if (!resuming && LastRenderNs() != 0 &&
-      (asked ? quiet_ns > AdriftSamples() * 1e9 / rate_ : quiet_ns > kStandsStillNs))
+      (asked ? quiet_ns > AdriftSamples() * 1e9 / rate_ : quiet_ns > stands_still_ns))
     return {};
   const auto change = queue_.Peek();
   if (queued_ == 0 || !change || checkpoints_begin_ == checkpoints_end_ || awaiting_server_head_) return {};
