@@ -125,7 +125,7 @@ double ToneRenderer::Place(const ToneChange& change, double earliest, RenderRepo
   if (at < earliest) {
     // It came after its place: it goes at the earliest sample left, and the
     // changes after it keep their spacing from there.
-    ++report.late;
+    if (CountsAsLate(earliest - at)) ++report.late;
     shift += earliest - at;
     at = earliest;
   }

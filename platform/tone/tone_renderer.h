@@ -54,6 +54,9 @@ class ToneRenderer {
   virtual void RenderSpan(float* out, int frames, RenderReport& report);
   // Those of the queue's changes that fall in [start, end), into the wave.
   virtual void TakeChanges(double start, double end, RenderReport& report);
+  // A change that went this many samples after its place is told of as
+  // late.
+  virtual bool CountsAsLate(double /*samples*/) const { return true; }
   // A change has been placed at stream sample `at`.
   virtual void Placed(double /*at*/, std::uint32_t /*divisor*/) {}
 

@@ -19,6 +19,8 @@ class NextCycleRenderer final : public ToneRenderer {
 
  private:
   double LeadFor(int /*device_frames*/) const override { return StreamClock::kTolerance; }
+  // Going into the next cycle is its place; only one that missed it is late.
+  bool CountsAsLate(double samples) const override { return samples > device_frames_ + StreamClock::kTolerance; }
 };
 
 }  // namespace zodaruv

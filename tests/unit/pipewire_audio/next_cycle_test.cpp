@@ -48,6 +48,7 @@ TEST_P(NextCycle, ANoteStartsInTheNextCycleAndKeepsItsLength) {
   std::vector<float> out;
   std::vector<std::int64_t> asked_ns;  // when each cycle was asked for
   std::size_t pushed = 0;
+  int late_changes = 0;
   for (std::int64_t k = 0; static_cast<long>(out.size()) < kRate * 7 / 4; ++k) {
     const std::int64_t ideal = t0 + k * quantum * 1'000'000'000LL / kRate;
     const double late_ns = k == 0 ? 0 : wobble(random) + (random() % 8 == 0 ? late(random) : 0);
@@ -57,11 +58,13 @@ TEST_P(NextCycle, ANoteStartsInTheNextCycleAndKeepsItsLength) {
       queue.Push({notes[pushed].off_ns, 0});
     }
     std::vector<float> buffer(quantum);
-    renderer.Render(buffer.data(), quantum, now);
+    late_changes += renderer.Render(buffer.data(), quantum, now).late;
     out.insert(out.end(), buffer.begin(), buffer.end());
     asked_ns.push_back(now);
   }
 
+  // Going into the next cycle is no lateness to tell of.
+  if (max_late_ms == 0) EXPECT_EQ(late_changes, 0);
   const auto tones = FindTones(out, kRate);
   ASSERT_EQ(tones.size(), notes.size());
   for (std::size_t i = 0; i < notes.size(); ++i) {
