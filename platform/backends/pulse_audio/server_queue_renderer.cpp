@@ -119,16 +119,11 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   RenderSpan(rewritten_.data(), static_cast<int>(head - start), report);
   // The samples before the change are as they were.
   const std::int64_t first = std::max(start, static_cast<std::int64_t>(std::floor(at)));
-  Rewritten rewritten{first, rewritten_.data() + (first - start), static_cast<int>(head - first), from_read, 0};
-  if (from_read) {
-    // Right where it reads: the silence we would have it read first is no
-    // use to anyone, and where the write really went the server tells.
-    rewritten.at_server = 0;
-    awaiting_server_head_ = true;
-  } else {
-    rewritten.at_server = first + server_ahead_;
-  }
-  return rewritten;
+  // From where it reads, right there: the silence we would have it read
+  // first is no use to anyone, and where the write really went it tells.
+  awaiting_server_head_ = from_read;
+  return {first, rewritten_.data() + (first - start), static_cast<int>(head - first), from_read,
+          from_read ? 0 : first + server_ahead_};
 }
 
 bool ServerQueueRenderer::QuietBefore(double at, double span) const {

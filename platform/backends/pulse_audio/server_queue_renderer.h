@@ -17,8 +17,8 @@ namespace zodaruv {
 
 // Samples that replace what was written to the output from stream sample
 // `from` on (counted from the first sample rendered). At the server they go
-// `at_server` frames after where it reads when the write reaches it, if
-// `from_read`; else at frame `at_server` of its own count of the stream.
+// where it reads when the write reaches it, if `from_read`; else at frame
+// `at_server` of its own count of the stream.
 struct Rewritten {
   std::int64_t from = 0;
   const float* samples = nullptr;

@@ -60,6 +60,17 @@ class Server {
   std::int64_t NextReadNs() const { return corked_ ? INT64_MAX : Thawed(next_read_ns_); }
   std::int64_t NextReplyNs() const { return replies_.empty() ? INT64_MAX : Thawed(replies_.front()); }
   std::int64_t NextDeliveryNs() const { return sent_.empty() ? INT64_MAX : sent_.front().at_ns; }
+  // When it next does something of its own: take a write, reply, read.
+  std::int64_t NextEventNs() const { return std::min({NextReadNs(), NextReplyNs(), NextDeliveryNs()}); }
+  void RunNextEvent() {
+    const std::int64_t at = NextEventNs();
+    if (at == NextDeliveryNs())
+      Deliver();
+    else if (at == NextReplyNs())
+      ReplyDue();
+    else
+      Read();
+  }
   // Stopped (SIGSTOP) from `from_ns` until `until_ns`: then it reads
   // `burst` requests at once, as a sink that catches up some of what it
   // missed does, and goes on at its pace, the rest of the time lost.
@@ -97,7 +108,7 @@ class Server {
     sent_.pop_front();
     std::size_t at = head_;
     if (sent.over) {
-      const std::int64_t to = sent.from_read ? static_cast<std::int64_t>(read_) + sent.at_server : sent.at_server;
+      const std::int64_t to = sent.from_read ? static_cast<std::int64_t>(read_) : sent.at_server;
       if (to < static_cast<std::int64_t>(read_)) ++behind_;
       at = static_cast<std::size_t>(std::max<std::int64_t>(to, 0));
     }
@@ -145,6 +156,11 @@ class Server {
     std::int64_t at_ns;
   };
   const std::vector<Heard>& heard() const { return heard_; }
+  std::vector<float> HeardSamples() const {
+    std::vector<float> samples;
+    for (const Heard& h : heard_) samples.push_back(h.sample);
+    return samples;
+  }
   int underruns() const { return underruns_; }
   int written_behind_read() const { return behind_; }
   int late() const { return late_; }
@@ -245,7 +261,7 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
   for (;;) {
     const std::int64_t wake = next < wakes.size() ? wakes[next] : INT64_MAX;
     const std::int64_t cork = run.rest && !corked ? cork_ns : INT64_MAX;
-    const std::int64_t now = std::min({server.NextReadNs(), server.NextReplyNs(), server.NextDeliveryNs(), wake, cork});
+    const std::int64_t now = std::min({server.NextEventNs(), wake, cork});
     if (now > end_ns) break;
     if (now == cork) {
       ASSERT_TRUE(renderer.Idle());
@@ -262,12 +278,8 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
         server.Wake(now);
       }
       ++next;
-    } else if (now == server.NextDeliveryNs()) {
-      server.Deliver();
-    } else if (now == server.NextReplyNs()) {
-      server.ReplyDue();
     } else {
-      server.Read();
+      server.RunNextEvent();
     }
     if (HasFatalFailure()) return;
   }
@@ -278,8 +290,7 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
   EXPECT_EQ(server.written_behind_read(), 0);
   // A start our thread woke for after its place is told of.
   if (run.wake_late_ms > 1.2) EXPECT_GE(server.late(), 1);
-  std::vector<float> heard;
-  for (const auto& h : server.heard()) heard.push_back(h.sample);
+  const std::vector<float> heard = server.HeardSamples();
   const auto tones = FindTones(heard, kRate);
   ASSERT_EQ(tones.size(), notes.size());
   const double read_ms = 1e3 * run.request / kRate;
@@ -360,25 +371,20 @@ TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
   std::size_t next = 0;
   for (;;) {
     const std::int64_t wake = next < notes.size() ? notes[next].on_ns + 50'000 : INT64_MAX;
-    const std::int64_t now = std::min({server.NextReadNs(), server.NextReplyNs(), server.NextDeliveryNs(), wake});
+    const std::int64_t now = std::min(server.NextEventNs(), wake);
     if (now > notes.back().off_ns + 100'000'000) break;
     if (now == wake) {
       queue.Push({notes[next].on_ns, notes[next].divisor});
       queue.Push({notes[next].off_ns, 0});
       ++next;
       server.Wake(now);
-    } else if (now == server.NextDeliveryNs()) {
-      server.Deliver();
-    } else if (now == server.NextReplyNs()) {
-      server.ReplyDue();
     } else {
-      server.Read();
+      server.RunNextEvent();
     }
     if (HasFatalFailure()) return;
   }
 
-  std::vector<float> heard;
-  for (const auto& h : server.heard()) heard.push_back(h.sample);
+  const std::vector<float> heard = server.HeardSamples();
   const auto tones = FindTones(heard, kRate);
   ASSERT_EQ(tones.size(), 2u);
   for (int i = 0; i < 2; ++i) {
