@@ -1,7 +1,8 @@
-// audio_tone_player [--stalls FILE] [--rest SECONDS] HZ...
+// audio_tone_player [--stalls FILE] [--rest SECONDS] [--gap SECONDS] HZ...
 //
 // Plays each frequency for 200 ms of real time through the real speaker,
-// with 60 ms of silence between, the way the program does: the change,
+// with 60 ms of silence between (or --gap's; past a second the speaker
+// rests before each note), the way the program does: the change,
 // then at once the change back to silence stamped at the wait's end, then
 // the wait. Prints one line per tone, "HZ DIVISOR SHORTEST_NS LONGEST_NS":
 // how long the tone was on by the host's steady clock, from the stamps the
@@ -31,11 +32,14 @@ int main(int argc, char** argv) {
   const char* stalls_file = nullptr;
   int first = 1;
   double rest_s = 0;
+  double gap_s = 0.06;
   for (; first + 1 < argc; first += 2) {
     if (std::strcmp(argv[first], "--stalls") == 0)
       stalls_file = argv[first + 1];
     else if (std::strcmp(argv[first], "--rest") == 0)
       rest_s = std::stod(argv[first + 1]);
+    else if (std::strcmp(argv[first], "--gap") == 0)
+      gap_s = std::stod(argv[first + 1]);
     else
       break;
   }
@@ -58,7 +62,7 @@ int main(int argc, char** argv) {
     speaker->Set(0, off);
     shortest_ns.push_back(off - on);
     longest_ns.push_back(off - on);
-    std::this_thread::sleep_until(start + 260ms);
+    std::this_thread::sleep_until(start + 200ms + std::chrono::duration<double>(gap_s));
   }
   std::this_thread::sleep_for(100ms);
   std::this_thread::sleep_for(std::chrono::duration<double>(rest_s));

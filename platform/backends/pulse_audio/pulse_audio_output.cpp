@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/backends/realtime/real_time_thread.h"
 #include "platform/tone/stream_clock.h"
@@ -15,8 +16,7 @@ namespace {
 // starved for tens of milliseconds on a machine loaded several times over
 // without the stream running empty (at 12 ms it did, cutting a note). A
 // change is written over what waits, from where the server reads, so the
-// depth delays no note; a note after a rest, written at a position, came
-// 0.4 ms later than at 12 ms.
+// depth delays no note.
 constexpr int kRequestFrames = 48;
 constexpr int kBufferFrames = 48 * kRequestFrames;
 // A server or machine that cannot keep to that finds the stream empty now
@@ -141,6 +141,10 @@ bool PulseAudioOutput::OpenStream() {
     return made;
   });
   Granted(granted_frames);
+  // Until the server says which it is.
+  renderer_->ResumeAfter(frames_per_request_);
+  if (pa_operation* op = pa_context_get_server_info(context_, &PulseAudioOutput::ServerNamed, this))
+    pa_operation_unref(op);
   started_ = true;
   // What the server asked for while the stream was being set up.
   if (const std::size_t writable = pa_stream_writable_size(stream_); writable != static_cast<std::size_t>(-1))
@@ -232,7 +236,7 @@ void PulseAudioOutput::WriteOver(std::int64_t now_ns, bool asked) {
   // samples there and the note would start cut. This way a late loop makes
   // the note late, not cut. Either seek, unlike a relative one, makes the
   // server ask again for what the client library counts the write as.
-  const std::int64_t offset = rewritten.from_read ? 0 : rewritten.at_server * static_cast<std::int64_t>(sizeof(float));
+  const std::int64_t offset = rewritten.at_server * static_cast<std::int64_t>(sizeof(float));
   pa_stream_write(stream_, rewritten.samples, rewritten.frames * sizeof(float), nullptr, offset,
                   rewritten.from_read ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_ABSOLUTE);
   // Where it went is the server's to tell.
@@ -254,6 +258,18 @@ void PulseAudioOutput::Told(pa_stream* stream, int success, void* self) {
   if (later > kLateFrames) output.late_.fetch_add(1, std::memory_order_relaxed);
   // A change may have waited on it.
   output.WriteOver(HostClockNs(), true);
+}
+
+void PulseAudioOutput::ServerNamed(pa_context*, const pa_server_info* info, void* self) {
+  auto& output = *static_cast<PulseAudioOutput*>(self);
+  if (!info || !info->server_name || !output.renderer_) return;
+  // PulseAudio's sink has mixed a request's length of a resting stream
+  // ahead, as silence, and mixes that again as the stream runs on, not to
+  // the sample: a note written there was heard split, one a request later
+  // whole, loaded machine or not. PipeWire's service reads a resting stream
+  // from where it stopped and mixes nothing ahead, and its request is a
+  // quantum (5 ms as it ships): there the note goes where it reads.
+  if (std::strstr(info->server_name, "PipeWire") != nullptr) output.renderer_->ResumeAfter(0);
 }
 
 void PulseAudioOutput::Write(pa_stream*, std::size_t bytes, void* self) {

@@ -85,16 +85,15 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   const std::int64_t oldest = checkpoints_[checkpoints_begin_ % kCheckpoints].wave.Position();
   const double read = clock_.ReadAt(now_ns);
   // Out of silence a change goes where the server reads when the write
-  // reaches it, however late its loop passes the write on. Close behind a
-  // sound it goes at its position in the stream instead, with room for the
-  // write to get there first: the server reads in steps as coarse as its
-  // requests, and a stretch put where it happens to read would move the
-  // sound's end by as much.
-  // A resting stream is read from nowhere until it runs on, after this
-  // write, so its position is sure; one placed where a resting server reads
-  // lost the note's first samples.
+  // reaches it, however late its loop passes the write on; the note that
+  // wakes a resting stream too, which the server reads from where it
+  // stopped once it runs on, after this write. Close behind a sound it goes
+  // at its position in the stream instead, with room for the write to get
+  // there first: the server reads in steps as coarse as its requests, and a
+  // stretch put where it happens to read would move the sound's end by as
+  // much.
   const bool from_read =
-      server_head_known_ && !resuming && QuietBefore(std::max(wanted, read), device_frames_ + StreamClock::kTolerance);
+      server_head_known_ && (resuming || QuietBefore(std::max(wanted, read), device_frames_ + StreamClock::kTolerance));
   const double earliest = std::max(read + (from_read ? 0 : kRewriteGuard), static_cast<double>(oldest));
   const double at = Place(*change, earliest, report);
   queue_.Pop();
@@ -119,11 +118,12 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   RenderSpan(rewritten_.data(), static_cast<int>(head - start), report);
   // The samples before the change are as they were.
   const std::int64_t first = std::max(start, static_cast<std::int64_t>(std::floor(at)));
-  // From where it reads, right there: the silence we would have it read
-  // first is no use to anyone, and where the write really went it tells.
+  // From where it reads, right there (past what its sink mixes again as a
+  // resting stream runs on): the silence we would have it read first is no
+  // use to anyone, and where the write really went it tells.
   awaiting_server_head_ = from_read;
   return {first, rewritten_.data() + (first - start), static_cast<int>(head - first), from_read,
-          from_read ? 0 : first + server_ahead_};
+          from_read ? (resuming ? resume_after_ : 0) : first + server_ahead_};
 }
 
 bool ServerQueueRenderer::QuietBefore(double at, double span) const {

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr std::int64_t kNsPerS = 1'000'000'000;
+constexpr double kUncorkMs = 0.2;
 
 struct ServerRun {
   std::string name;
@@ -34,6 +35,7 @@ struct ServerRun {
   bool rest;             // the stream rests before the last note
   bool mid_reply;        // each change comes while our thread answers a request
   double loop_late_ms;   // the server's loop passes on the second note's start this late
+  int mixed_ahead;       // frames of a resting stream its sink mixed ahead, heard as they were then
   friend void PrintTo(const ServerRun& run, std::ostream* out) { *out << run.name; }
 };
 
@@ -87,7 +89,11 @@ class Server {
     if (next_read_ns_ >= frozen_from_ns_ && next_read_ns_ < frozen_until_ns_)
       next_read_ns_ = std::max(next_read_ns_, frozen_until_ns_ - burst_ * run_.request * kNsPerS / kRate);
     const std::int64_t read_ns = Thawed(next_read_ns_);
-    for (int i = 0; i < run_.request; ++i) heard_.push_back({stream_[read_ + i], read_ns + i * kNsPerS / kRate});
+    for (int i = 0; i < run_.request; ++i) {
+      const std::size_t at = read_ + i;
+      const bool mixed = at >= mixed_from_ && at < mixed_from_ + mixed_ahead_.size();
+      heard_.push_back({mixed ? mixed_ahead_[at - mixed_from_] : stream_[at], read_ns + i * kNsPerS / kRate});
+    }
     read_ += run_.request;
     std::uniform_real_distribution<double> late(0, run_.reply_late_ms * 1e6), wobble(0, 100'000);
     const double late_ns = wobble(random_) + (random_() % 8 == 0 ? late(random_) : 0);
@@ -108,7 +114,7 @@ class Server {
     sent_.pop_front();
     std::size_t at = head_;
     if (sent.over) {
-      const std::int64_t to = sent.from_read ? static_cast<std::int64_t>(read_) : sent.at_server;
+      const std::int64_t to = sent.from_read ? static_cast<std::int64_t>(read_) + sent.at_server : sent.at_server;
       if (to < static_cast<std::int64_t>(read_)) ++behind_;
       at = static_cast<std::size_t>(std::max<std::int64_t>(to, 0));
     }
@@ -143,13 +149,18 @@ class Server {
       renderer_.Resume(now_ns);
       WriteOver(now_ns, false);
       corked_ = false;
-      next_read_ns_ = now_ns + 200'000;  // the server takes the uncork
+      next_read_ns_ = now_ns + static_cast<std::int64_t>(kUncorkMs * 1e6);  // the server takes the uncork
       return;
     }
     WriteOver(now_ns, false);
   }
 
-  void Cork() { corked_ = true; }
+  void Cork() {
+    corked_ = true;
+    mixed_from_ = read_;
+    mixed_ahead_.assign(stream_.begin() + static_cast<std::ptrdiff_t>(read_),
+                        stream_.begin() + static_cast<std::ptrdiff_t>(read_ + run_.mixed_ahead));
+  }
 
   struct Heard {
     float sample;
@@ -218,6 +229,8 @@ class Server {
   std::mt19937 random_;
   std::vector<std::function<void(std::int64_t)>> during_reply_;
   bool corked_ = false;
+  std::size_t mixed_from_ = 0;
+  std::vector<float> mixed_ahead_;
   int underruns_ = 0, behind_ = 0, late_ = 0;
   std::int64_t frozen_from_ns_ = 0, frozen_until_ns_ = 0;
   std::int64_t stall_from_ns_ = 0, stall_until_ns_ = 0;
@@ -253,6 +266,7 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
   ToneQueue queue;
   ServerQueueRenderer renderer(kRate, run.request, queue);
   renderer.QueueAtServer(run.queued);
+  renderer.ResumeAfter(run.mixed_ahead);
   Server server(run, renderer, t0);
   const std::int64_t loop_late_ns = static_cast<std::int64_t>(run.loop_late_ms * 1e6);
   if (loop_late_ns > 0) server.StallLoop(notes[1].on_ns - 100'000, notes[1].on_ns + loop_late_ns);
@@ -318,9 +332,11 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
       EXPECT_GT(latency_ms, late_ms) << "note " << i;
       EXPECT_LT(latency_ms, late_ms + read_ms + lead_ms + 0.25) << "note " << i;
     } else if (run.rest && i + 1 == notes.size()) {
-      // A resting stream is written at a position, a little ahead of where
-      // it will read; its first read also waits for it to take the uncork.
-      EXPECT_LT(latency_ms, read_ms + lead_ms + 1.5) << "note " << i;
+      // The note that wakes a resting stream goes where it was read, past
+      // what its sink mixed ahead; its first read waits for it to take the
+      // uncork, not for a request.
+      const double mixed_ms = 1e3 * run.mixed_ahead / kRate;
+      EXPECT_LT(latency_ms, kUncorkMs + mixed_ms + lead_ms + 0.25) << "note " << i;
     } else {
       // Out of silence a note goes where the server reads when the write
       // reaches it: heard within one of its reads of its stamp, with the
@@ -334,14 +350,16 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, WrittenOver,
-    ::testing::Values(ServerRun{"deep_buffer_prompt_replies", 576, 48, 0.1, 0.05, false, false, 0},
-                      ServerRun{"replies_later_than_a_small_buffer_lasts", 576, 48, 8.0, 0.05, false, false, 0},
-                      ServerRun{"whole_quanta", 768, 256, 0.5, 0.05, false, false, 0},
-                      ServerRun{"woken_too_late_for_its_place", 576, 48, 0.1, 3.0, false, false, 0},
-                      ServerRun{"a_note_after_a_rest", 576, 48, 0.1, 0.05, true, false, 0},
-                      ServerRun{"changes_that_come_while_a_request_is_answered", 576, 48, 0.1, 0.05, false, true, 0},
-                      ServerRun{"the_servers_loop_passes_a_start_on_late", 576, 48, 0.1, 0.05, false, false, 6.0},
-                      ServerRun{"a_late_loop_in_whole_quanta", 768, 256, 0.5, 0.05, false, false, 9.0}),
+    ::testing::Values(ServerRun{"deep_buffer_prompt_replies", 576, 48, 0.1, 0.05, false, false, 0, 0},
+                      ServerRun{"replies_later_than_a_small_buffer_lasts", 576, 48, 8.0, 0.05, false, false, 0, 0},
+                      ServerRun{"whole_quanta", 768, 256, 0.5, 0.05, false, false, 0, 0},
+                      ServerRun{"woken_too_late_for_its_place", 576, 48, 0.1, 3.0, false, false, 0, 0},
+                      ServerRun{"a_note_after_a_rest_past_what_the_sink_mixed_ahead", 576, 48, 0.1, 0.05, true, false,
+                                0, 48},
+                      ServerRun{"a_note_after_a_rest_in_whole_quanta", 768, 256, 0.5, 0.05, true, false, 0, 0},
+                      ServerRun{"changes_that_come_while_a_request_is_answered", 576, 48, 0.1, 0.05, false, true, 0, 0},
+                      ServerRun{"the_servers_loop_passes_a_start_on_late", 576, 48, 0.1, 0.05, false, false, 6.0, 0},
+                      ServerRun{"a_late_loop_in_whole_quanta", 768, 256, 0.5, 0.05, false, false, 9.0, 0}),
     [](const auto& info) { return info.param.name; });
 
 // The server stopped (SIGSTOP) and let go on while the piano plays, for
@@ -358,7 +376,7 @@ struct Freeze {
 class FrozenServer : public ::testing::TestWithParam<Freeze> {};
 
 TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
-  const ServerRun run{"frozen", 2304, 256, 0.1, 0.05, false, false, 0};
+  const ServerRun run{"frozen", 2304, 256, 0.1, 0.05, false, false, 0, 0};
   const std::int64_t t0 = 4'000'000'009;
   const std::vector<Note> notes = {{t0 + 100'000'013, t0 + 300'000'101, kTimerClockHz / 150},
                                    {t0 + 800'000'577, t0 + 1'000'200'009, kTimerClockHz / 160},
