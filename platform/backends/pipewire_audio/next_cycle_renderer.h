@@ -21,6 +21,10 @@ class NextCycleRenderer final : public ToneRenderer {
   double LeadFor(int /*device_frames*/) const override { return StreamClock::kTolerance; }
   // Going into the next cycle is its place; only one that missed it is late.
   bool CountsAsLate(double samples) const override { return samples > device_frames_ + StreamClock::kTolerance; }
+  // The graph runs on the real clock: one that asked for nothing for a
+  // tenth of a second stood still (its daemon stopped, a hung driver), and
+  // what fell in that gap is gone; a note in it came out late and whole.
+  double AdriftSamples() const override { return 0.1 * rate_; }
 };
 
 }  // namespace zodaruv
