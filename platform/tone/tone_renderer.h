@@ -36,7 +36,7 @@ class ToneRenderer {
   double LatencySamples() const;
 
   // Nothing sounds and no change waits.
-  bool Idle() const { return !wave_.Sounding() && queue_.Empty(); }
+  virtual bool Idle() const { return !wave_.Sounding() && queue_.Empty(); }
   // The stream stopped and runs on from host time `now_ns`: a new line from
   // the stream to the host clock.
   virtual void Resume(std::int64_t now_ns);

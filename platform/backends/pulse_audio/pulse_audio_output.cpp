@@ -180,9 +180,10 @@ void PulseAudioOutput::Run() {
       corked_ = true;
       if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
     }
+    TakeBackIfDue(HostClockNs());
     // Preparing empties the wake-up pipe, so a change that came since the
     // check above would otherwise wait for the server's next message.
-    const bool iterated = pa_mainloop_prepare(loop_, -1) >= 0 &&
+    const bool iterated = pa_mainloop_prepare(loop_, MicrosecondsToTakeBack(HostClockNs())) >= 0 &&
                           (!wanted_.load(std::memory_order_acquire) || (pa_mainloop_wakeup(loop_), true)) &&
                           pa_mainloop_poll(loop_) >= 0 && pa_mainloop_dispatch(loop_) >= 0;
     if (!iterated || pa_context_get_state(context_) != PA_CONTEXT_READY ||
@@ -229,6 +230,23 @@ void PulseAudioOutput::WriteOver(std::int64_t now_ns, bool asked) {
   RenderReport report;
   const Rewritten rewritten = renderer_->Rewrite(now_ns, report, asked);
   late_.fetch_add(report.late, std::memory_order_relaxed);
+  Send(rewritten);
+}
+
+void PulseAudioOutput::TakeBackIfDue(std::int64_t now_ns) {
+  if (!renderer_) return;
+  RenderReport report;
+  Send(renderer_->TakeBack(now_ns, report));
+}
+
+int PulseAudioOutput::MicrosecondsToTakeBack(std::int64_t now_ns) const {
+  if (!renderer_) return -1;
+  const std::int64_t due_ns = renderer_->TakeBackDueNs();
+  if (due_ns == INT64_MAX) return -1;
+  return static_cast<int>(std::clamp<std::int64_t>((due_ns - now_ns + 999) / 1000, 0, 1'000'000));
+}
+
+void PulseAudioOutput::Send(const Rewritten& rewritten) {
   if (rewritten.frames <= 0) return;
   // Out of silence, from where the server reads when the write reaches it:
   // its own main loop passes every write on, and a busy machine may starve

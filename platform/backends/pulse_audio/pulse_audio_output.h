@@ -67,6 +67,12 @@ class PulseAudioOutput final : public AudioOutput {
   void Granted(int frames);
   // `asked`: the server has just asked for more or answered.
   void WriteOver(std::int64_t now_ns, bool asked);
+  // A write-over the server has not answered while it stands still, taken
+  // back; how long the loop may wait before that is due, in microseconds
+  // (-1: no limit).
+  void TakeBackIfDue(std::int64_t now_ns);
+  int MicrosecondsToTakeBack(std::int64_t now_ns) const;
+  void Send(const Rewritten& rewritten);
   // Where the stream written so far ends at the server, in its count.
   void AskWhereWritingEnds();
   static void Told(pa_stream* stream, int success, void* self);

@@ -34,6 +34,7 @@ std::int64_t ServerQueueRenderer::ServerHead(std::int64_t server_frames) {
   const std::int64_t later = server_head_known_ ? ahead - server_ahead_ : 0;
   server_head_known_ = true;
   awaiting_server_head_ = false;
+  unanswered_ = false;
   server_ahead_ = ahead;
   if (later != 0) clock_.ReadsLater(static_cast<double>(later));
   return later;
@@ -66,18 +67,55 @@ double ServerQueueRenderer::AdriftSamples() const {
   return queued_ > 0 ? 0.1 * rate_ : ToneRenderer::AdriftSamples();
 }
 
+std::int64_t ServerQueueRenderer::StandsStillNs() const {
+  return std::max<std::int64_t>(
+      kStandsStillLeastNs, kStandsStillRequests * static_cast<std::int64_t>(device_frames_) * 1'000'000'000 / rate_);
+}
+
+std::optional<ToneChange> ServerQueueRenderer::NextChange() {
+  if (retaken_next_ < retaken_.size()) return retaken_[retaken_next_];
+  return queue_.Peek();
+}
+
+void ServerQueueRenderer::TakeChange() {
+  if (retaken_next_ < retaken_.size()) {
+    if (++retaken_next_ == retaken_.size()) retaken_.clear(), retaken_next_ = 0;
+    return;
+  }
+  queue_.Pop();
+}
+
+std::int64_t ServerQueueRenderer::TakeBackDueNs() const {
+  return unanswered_ ? unanswered_ns_ + StandsStillNs() : INT64_MAX;
+}
+
+Rewritten ServerQueueRenderer::TakeBack(std::int64_t now_ns, RenderReport& report) {
+  if (now_ns < TakeBackDueNs()) return {};
+  unanswered_ = false;
+  // Not once more has been placed after its changes.
+  if (placed_end_ != unanswered_placed_ + unanswered_changes_.size()) return {};
+  // Its changes wait again, before any taken back earlier and not yet
+  // placed, and the queue's.
+  retaken_.erase(retaken_.begin(), retaken_.begin() + static_cast<std::ptrdiff_t>(retaken_next_));
+  retaken_.insert(retaken_.begin(), unanswered_changes_.begin(), unanswered_changes_.end());
+  retaken_next_ = 0;
+  placed_end_ = unanswered_placed_;
+  taking_back_ = true;
+  const Rewritten rewritten = RenderAgainFrom(unanswered_from_, true, unanswered_at_server_, report);
+  taking_back_ = false;
+  return rewritten;
+}
+
 Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report, bool asked) {
   const bool resuming = std::exchange(resuming_, false);
   const std::int64_t quiet_ns = now_ns - LastRenderNs();
   // Not while it stands still; and when it first asks again, not before
   // the next Render has put the line right, so that a note whose time went
   // by meanwhile is not heard late.
-  const std::int64_t stands_still_ns = std::max<std::int64_t>(
-      kStandsStillLeastNs, kStandsStillRequests * static_cast<std::int64_t>(device_frames_) * 1'000'000'000 / rate_);
   if (!resuming && LastRenderNs() != 0 &&
-      (asked ? quiet_ns > AdriftSamples() * 1e9 / rate_ : quiet_ns > stands_still_ns))
+      (asked ? quiet_ns > AdriftSamples() * 1e9 / rate_ : quiet_ns > StandsStillNs()))
     return {};
-  const auto change = queue_.Peek();
+  const auto change = NextChange();
   if (queued_ == 0 || !change || checkpoints_begin_ == checkpoints_end_ || awaiting_server_head_) return {};
   const std::int64_t head = wave_.Position();
   const double wanted = WantedAt(*change);
@@ -95,17 +133,42 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   const bool from_read =
       server_head_known_ && (resuming || QuietBefore(std::max(wanted, read), device_frames_ + StreamClock::kTolerance));
   const double earliest = std::max(read + (from_read ? 0 : kRewriteGuard), static_cast<double>(oldest));
+  const std::uint64_t placed_before = placed_end_;
+  unanswered_changes_.clear();
+  unanswered_changes_.push_back(*change);
+  bool all_kept = true;  // to be taken back
   const double at = Place(*change, earliest, report);
-  queue_.Pop();
+  TakeChange();
   // Those missed with it go where it went, so that a note that began and
   // ended while the stream stood still is not heard as a scrap.
-  while (const auto next = queue_.Peek()) {
+  while (const auto next = NextChange()) {
     if (!Missed(*next, earliest)) break;
+    if (unanswered_changes_.size() < unanswered_changes_.capacity())
+      unanswered_changes_.push_back(*next);
+    else
+      all_kept = false;
     Place(*next, earliest, report);
-    queue_.Pop();
+    TakeChange();
   }
   // Where nothing has been written yet, the next Render puts it in.
   if (at >= head) return {};
+  const std::int64_t at_server = from_read ? (resuming ? resume_after_ : 0) : 0;
+  const Rewritten rewritten = RenderAgainFrom(at, from_read, at_server, report);
+  // From where it reads, right there (past what its sink mixes again as a
+  // resting stream runs on): the silence we would have it read first is no
+  // use to anyone, and where the write really went it tells.
+  awaiting_server_head_ = from_read;
+  unanswered_ = from_read && all_kept;
+  unanswered_ns_ = now_ns;
+  unanswered_from_ = at;
+  unanswered_at_server_ = at_server;
+  unanswered_placed_ = placed_before;
+  return rewritten;
+}
+
+Rewritten ServerQueueRenderer::RenderAgainFrom(double at, bool from_read, std::int64_t at_server,
+                                               RenderReport& report) {
+  const std::int64_t head = wave_.Position();
   // Back to the last checkpoint at or before the change; what came after it
   // no longer holds.
   while (checkpoints_end_ - checkpoints_begin_ > 1 &&
@@ -118,12 +181,8 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   RenderSpan(rewritten_.data(), static_cast<int>(head - start), report);
   // The samples before the change are as they were.
   const std::int64_t first = std::max(start, static_cast<std::int64_t>(std::floor(at)));
-  // From where it reads, right there (past what its sink mixes again as a
-  // resting stream runs on): the silence we would have it read first is no
-  // use to anyone, and where the write really went it tells.
-  awaiting_server_head_ = from_read;
   return {first, rewritten_.data() + (first - start), static_cast<int>(head - first), from_read,
-          from_read ? (resuming ? resume_after_ : 0) : first + server_ahead_};
+          from_read ? at_server : first + server_ahead_};
 }
 
 bool ServerQueueRenderer::QuietBefore(double at, double span) const {
@@ -169,14 +228,15 @@ void ServerQueueRenderer::TakeChanges(double start, double end, RenderReport& re
     if (p.at >= end) return;
     wave_.Change(p.at, p.divisor);
   }
-  while (const auto change = queue_.Peek()) {
+  if (taking_back_) return;
+  while (const auto change = NextChange()) {
     const double wanted = WantedAt(*change);
     if (wanted >= end) break;
     // One that came while this was being rendered, with its place in what
     // the server holds already: the next Rewrite puts it there.
     if (queued_ > 0 && wanted < start) break;
     const double at = Place(*change, start, report);
-    queue_.Pop();
+    TakeChange();
     wave_.Change(at, change->divisor);
     applied_ = placed_end_;
   }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/tone/tone_renderer.h"
@@ -42,6 +43,16 @@ class ServerQueueRenderer final : public ToneRenderer {
   // cannot be written over or nothing changed there, and while it stands
   // still: `asked` says the server has just asked for more or answered.
   Rewritten Rewrite(std::int64_t now_ns, RenderReport& report, bool asked);
+  // A write-over from where the server reads that it has not answered for
+  // as long as a server that stands still takes: one that stopped just
+  // before it came takes it only once it goes on, after the note's time,
+  // and plays the note's first stretch then as a scrap. Taken back, the
+  // stream from there again without its changes; they wait for the server
+  // to ask, as those that come while it stands still do. Empty before
+  // TakeBackDueNs or with nothing to take back.
+  Rewritten TakeBack(std::int64_t now_ns, RenderReport& report);
+  std::int64_t TakeBackDueNs() const;
+  bool Idle() const override { return ToneRenderer::Idle() && retaken_next_ == retaken_.size(); }
   // The server tells where the stream written so far ends, in its own
   // count, which write-overs placed where it read have moved off ours. Its
   // first word sets where its count starts; after a write-over from where
@@ -77,6 +88,13 @@ class ServerQueueRenderer final : public ToneRenderer {
   void TakeChanges(double start, double end, RenderReport& report) override;
   void Placed(double at, std::uint32_t divisor) override;
   void SaveCheckpoint();
+  std::int64_t StandsStillNs() const;
+  // The next change to place: one taken back first, then the queue's.
+  std::optional<ToneChange> NextChange();
+  void TakeChange();
+  // The stream from `from` to what has been written rendered again from
+  // the checkpoint before it with what has been placed, into rewritten_.
+  Rewritten RenderAgainFrom(double from, bool from_read, std::int64_t at_server, RenderReport& report);
   // Nothing sounds from `span` samples before `at` on, in what has been
   // placed.
   bool QuietBefore(double at, double span) const;
@@ -95,6 +113,22 @@ class ServerQueueRenderer final : public ToneRenderer {
   std::array<Checkpoint, kCheckpoints> checkpoints_{};
   std::uint64_t checkpoints_begin_ = 0, checkpoints_end_ = 0;
   std::vector<float> rewritten_ = std::vector<float>(kCheckpoints * kCheckpointFrames);
+  // The write-over from where the server reads that it has not answered
+  // yet: when it went, what had been placed before it, and its changes.
+  bool unanswered_ = false;
+  std::int64_t unanswered_ns_ = 0;
+  double unanswered_from_ = 0;
+  std::int64_t unanswered_at_server_ = 0;
+  std::uint64_t unanswered_placed_ = 0;
+  std::vector<ToneChange> unanswered_changes_ = Reserved(kHistory);
+  std::vector<ToneChange> retaken_ = Reserved(kHistory);
+  std::size_t retaken_next_ = 0;
+  bool taking_back_ = false;  // nothing from the queue while the stream is rendered again
+  static std::vector<ToneChange> Reserved(std::size_t n) {
+    std::vector<ToneChange> v;
+    v.reserve(n);
+    return v;
+  }
 };
 
 }  // namespace zodaruv

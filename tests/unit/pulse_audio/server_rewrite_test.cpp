@@ -62,11 +62,16 @@ class Server {
   std::int64_t NextReadNs() const { return corked_ ? INT64_MAX : Thawed(next_read_ns_); }
   std::int64_t NextReplyNs() const { return replies_.empty() ? INT64_MAX : Thawed(replies_.front()); }
   std::int64_t NextDeliveryNs() const { return sent_.empty() ? INT64_MAX : sent_.front().at_ns; }
-  // When it next does something of its own: take a write, reply, read.
-  std::int64_t NextEventNs() const { return std::min({NextReadNs(), NextReplyNs(), NextDeliveryNs()}); }
+  // When it next does something of its own: take a write, reply, read; or
+  // our thread takes back a write-over it has not answered.
+  std::int64_t NextEventNs() const {
+    return std::min({NextReadNs(), NextReplyNs(), NextDeliveryNs(), renderer_.TakeBackDueNs()});
+  }
   void RunNextEvent() {
     const std::int64_t at = NextEventNs();
-    if (at == NextDeliveryNs())
+    if (at == renderer_.TakeBackDueNs())
+      TakeBack(at);
+    else if (at == NextDeliveryNs())
       Deliver();
     else if (at == NextReplyNs())
       ReplyDue();
@@ -205,6 +210,15 @@ class Server {
 
   std::int64_t Thawed(std::int64_t at_ns) const {
     return at_ns >= frozen_from_ns_ && at_ns < frozen_until_ns_ ? frozen_until_ns_ : at_ns;
+  }
+
+  void TakeBack(std::int64_t now_ns) {
+    RenderReport report;
+    const Rewritten r = renderer_.TakeBack(now_ns, report);
+    late_ += report.late;
+    if (r.frames == 0) return;
+    ASSERT_EQ(r.from + r.frames, static_cast<std::int64_t>(written_)) << "a rewrite ends where writing does";
+    Send(now_ns, true, r.from_read, r.at_server, r.samples, r.frames);
   }
 
   // `asked`: answering the server, which runs.
@@ -365,12 +379,16 @@ INSTANTIATE_TEST_SUITE_P(
 // The server stopped (SIGSTOP) and let go on while the piano plays, for
 // more than a second or for less than one, with a note wholly inside: its
 // loop takes nothing until it goes on and catches up. That note is never
-// heard, not even a scrap of it, and the next sounds as soon after its
-// stamp as any.
+// heard, not even a scrap of it, also when it came in the stop's first
+// millisecond, too soon to tell the server stood still, and its write-over
+// waited there; the next sounds as soon after its stamp as any.
 struct Freeze {
   std::int64_t until_ms;  // from 500 ms on
   int burst;              // reads it catches up at once
-  friend void PrintTo(const Freeze& f, std::ostream* out) { *out << "until " << f.until_ms << " ms, " << f.burst; }
+  std::int64_t pressed_ms;
+  friend void PrintTo(const Freeze& f, std::ostream* out) {
+    *out << "until " << f.until_ms << " ms, " << f.burst << ", pressed at " << f.pressed_ms;
+  }
 };
 
 class FrozenServer : public ::testing::TestWithParam<Freeze> {};
@@ -379,7 +397,8 @@ TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
   const ServerRun run{"frozen", 2304, 256, 0.1, 0.05, false, false, 0, 0};
   const std::int64_t t0 = 4'000'000'009;
   const std::vector<Note> notes = {{t0 + 100'000'013, t0 + 300'000'101, kTimerClockHz / 150},
-                                   {t0 + 800'000'577, t0 + 1'000'200'009, kTimerClockHz / 160},
+                                   {t0 + GetParam().pressed_ms * 1'000'000 + 577,
+                                    t0 + GetParam().pressed_ms * 1'000'000 + 200'200'009, kTimerClockHz / 160},
                                    {t0 + 2'800'000'011, t0 + 3'000'000'203, kTimerClockHz / 170}};
   ToneQueue queue;
   ServerQueueRenderer renderer(kRate, run.request, queue);
@@ -417,10 +436,13 @@ TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CatchingUp, FrozenServer,
-                         ::testing::Values(Freeze{1800, 0}, Freeze{1800, 68}, Freeze{1150, 0}, Freeze{1150, 68}),
+                         ::testing::Values(Freeze{1800, 0, 800}, Freeze{1800, 68, 800}, Freeze{1150, 0, 800},
+                                           Freeze{1150, 68, 800}, Freeze{1150, 0, 501}, Freeze{1150, 68, 501},
+                                           Freeze{1800, 68, 501}),
                          [](const auto& info) {
                            return "until_" + std::to_string(info.param.until_ms) + "_ms_a_burst_of_" +
-                                  std::to_string(info.param.burst) + "_reads";
+                                  std::to_string(info.param.burst) + "_reads_pressed_at_" +
+                                  std::to_string(info.param.pressed_ms) + "_ms";
                          });
 
 }  // namespace
