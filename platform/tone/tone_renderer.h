@@ -74,6 +74,20 @@ class ToneRenderer {
   void SetLead(double lead) { lead_ = wanted_lead_ = lead; }
   // Host time of the last Render.
   std::int64_t LastRenderNs() const { return last_render_ns_; }
+  // What placing changes moves on the line, to be put back where changes
+  // placed since are taken back.
+  struct Placement {
+    StreamClock clock;
+    double last_at;
+    std::int64_t last_stamp_ns;
+    double late_shift;
+    bool realigned;
+  };
+  Placement SavePlacement() const { return {clock_, last_at_, last_stamp_ns_, late_shift_, realigned_}; }
+  void RestorePlacement(const Placement& p) {
+    clock_ = p.clock, last_at_ = p.last_at, last_stamp_ns_ = p.last_stamp_ns, late_shift_ = p.late_shift;
+    realigned_ = p.realigned;
+  }
   // Farther than this behind the line, in samples, a callback or a change
   // is no longer jitter or a late thread but a stream that stood still (a
   // server stopped and let go on, a device that stalled). A second: a

@@ -92,8 +92,11 @@ std::int64_t ServerQueueRenderer::TakeBackDueNs() const {
 Rewritten ServerQueueRenderer::TakeBack(std::int64_t now_ns, RenderReport& report) {
   if (now_ns < TakeBackDueNs()) return {};
   unanswered_ = false;
-  // Not once more has been placed after its changes.
-  if (placed_end_ != unanswered_placed_ + unanswered_changes_.size()) return {};
+  // Not once the server has asked since, or more has been placed after.
+  if (LastRenderNs() != unanswered_render_ns_ || placed_end_ != unanswered_placed_ + unanswered_changes_.size() ||
+      !unanswered_placement_)
+    return {};
+  RestorePlacement(*unanswered_placement_);
   // Its changes wait again, before any taken back earlier and not yet
   // placed, and the queue's.
   retaken_.erase(retaken_.begin(), retaken_.begin() + static_cast<std::ptrdiff_t>(retaken_next_));
@@ -134,6 +137,7 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
       server_head_known_ && (resuming || QuietBefore(std::max(wanted, read), device_frames_ + StreamClock::kTolerance));
   const double earliest = std::max(read + (from_read ? 0 : kRewriteGuard), static_cast<double>(oldest));
   const std::uint64_t placed_before = placed_end_;
+  if (from_read) unanswered_placement_ = SavePlacement();
   unanswered_changes_.clear();
   unanswered_changes_.push_back(*change);
   bool all_kept = true;  // to be taken back
@@ -163,6 +167,7 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   unanswered_from_ = at;
   unanswered_at_server_ = at_server;
   unanswered_placed_ = placed_before;
+  unanswered_render_ns_ = LastRenderNs();
   return rewritten;
 }
 

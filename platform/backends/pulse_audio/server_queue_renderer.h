@@ -120,6 +120,8 @@ class ServerQueueRenderer final : public ToneRenderer {
   double unanswered_from_ = 0;
   std::int64_t unanswered_at_server_ = 0;
   std::uint64_t unanswered_placed_ = 0;
+  std::int64_t unanswered_render_ns_ = 0;
+  std::optional<Placement> unanswered_placement_;
   std::vector<ToneChange> unanswered_changes_ = Reserved(kHistory);
   std::vector<ToneChange> retaken_ = Reserved(kHistory);
   std::size_t retaken_next_ = 0;
