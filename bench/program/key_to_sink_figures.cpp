@@ -93,7 +93,9 @@ int Run(int argc, char** argv) {
   for (int i = 0; i < notes; ++i) {
     Note& note = found[static_cast<std::size_t>(i)];
     const double from = static_cast<double>(sent[static_cast<std::size_t>(i)]) - 5e6;
-    const double until = from + static_cast<double>(period.count()) * 1e6;
+    // Up to the next press, which may come a little sooner than a period on.
+    const double until = i + 1 < notes ? static_cast<double>(sent[static_cast<std::size_t>(i) + 1]) - 5e6
+                                       : from + static_cast<double>(period.count()) * 1e6;
     while (s < starts.size() && recorder.TimeNs(starts[s]) < from) ++s;
     if (s == starts.size() || recorder.TimeNs(starts[s]) >= until) {
       ++missing;
