@@ -438,7 +438,7 @@ TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
 INSTANTIATE_TEST_SUITE_P(CatchingUp, FrozenServer,
                          ::testing::Values(Freeze{1800, 0, 800}, Freeze{1800, 68, 800}, Freeze{1150, 0, 800},
                                            Freeze{1150, 68, 800}, Freeze{1150, 0, 501}, Freeze{1150, 68, 501},
-                                           Freeze{1800, 68, 501}),
+                                           Freeze{1800, 68, 501}, Freeze{1150, 1, 503}, Freeze{1150, 10, 504}),
                          [](const auto& info) {
                            return "until_" + std::to_string(info.param.until_ms) + "_ms_a_burst_of_" +
                                   std::to_string(info.param.burst) + "_reads_pressed_at_" +
