@@ -12,7 +12,8 @@
 #   SCENARIO  late1, late50: no server at the start; it starts 1 s or 50 s
 #             into the calibration (program time)
 #             mid_piano: the server restarted, killed and started again,
-#             stopped (SIGSTOP) and let go on, between notes of the piano
+#             between notes of the piano, and stopped (SIGSTOP) for about
+#             0.6 s with a key pressed 30 ms into it
 # SOUND_FOLLOW_SPEED=1 runs the calibration on the real clock too.
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -83,12 +84,14 @@ window=$(x11_wait_window Zodaruv 20) || give_up
 read -r wx wy _ _ < <(x11_geometry "$window")
 sleep 0.5
 
-# play KEY: its note, and its box seen black while it sounds. The moments
-# the key went and the box was seen, in ns, are in $work/keyed and boxed.
+# play KEY WHAT [BEFORE]: its note, and its box seen black while it sounds;
+# the command BEFORE just before the key. The moments the key went and the
+# box was seen, in ns, are in $work/keyed and boxed.
 play() {
   ("$grab_when" $((wx + box_x[$1] + 10)) $((wy + 207)) 000000 "$work/box.ppm" 3 && date +%s%N >"$work/boxed") &
   local grabber=$!
   sleep 0.1
+  ${3:+$3}
   date +%s%N >"$work/keyed"
   xdotool key "$1"
   wait "$grabber" || fail "$2: $1's box never turned black"
@@ -161,10 +164,16 @@ expect_times() {
   [ "$timed" = 0 ] || fail "$what: a note out of its time"
 }
 
-# The server stopped (SIGSTOP) and let go on a second before the next note.
-freeze() { pulse_server_signal STOP; }
+# The server stopped (SIGSTOP) 30 ms before w, past the moment the speaker
+# can tell it stands still, for about 0.6 s: shorter than a second, as a
+# busy desktop stalls it; w wholly inside, silent. Let go on a second
+# before the next note.
+stop_shortly_before() {
+  pulse_server_signal STOP
+  sleep 0.03
+}
+w_in_a_stop() { play w "$what" stop_shortly_before; }
 thaw() {
-  sleep 0.5
   pulse_server_signal CONT
   sleep 1
 }
@@ -191,7 +200,7 @@ case $scenario in
     play r "no server"
     back_in_a_second
     heard "server started again" q
-    heard "server stopped and going on" freeze -w thaw e r
+    heard "server stopped and going on" w_in_a_stop thaw e r
     expected_lost=2
     ;;
   *) echo "no such scenario: $scenario" >&2; exit 2 ;;
