@@ -13,7 +13,8 @@
 #             into the calibration (program time)
 #             mid_piano: the server restarted, killed and started again,
 #             between notes of the piano, and stopped (SIGSTOP) for about
-#             0.6 s with a key pressed 30 ms into it
+#             0.6 s with a key pressed 30 ms into it, and for 0.14 s within
+#             a note
 # SOUND_FOLLOW_SPEED=1 runs the calibration on the real clock too.
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -84,9 +85,10 @@ window=$(x11_wait_window Zodaruv 20) || give_up
 read -r wx wy _ _ < <(x11_geometry "$window")
 sleep 0.5
 
-# play KEY WHAT [BEFORE]: its note, and its box seen black while it sounds;
-# the command BEFORE just before the key. The moments the key went and the
-# box was seen, in ns, are in $work/keyed and boxed.
+# play KEY WHAT [BEFORE [AFTER]]: its note, and its box seen black while it
+# sounds; the command BEFORE just before the key, AFTER once the box was
+# seen (else half a second's wait). The moments the key went and the box
+# was seen, in ns, are in $work/keyed and boxed.
 play() {
   ("$grab_when" $((wx + box_x[$1] + 10)) $((wy + 207)) 000000 "$work/box.ppm" 3 && date +%s%N >"$work/boxed") &
   local grabber=$!
@@ -95,7 +97,7 @@ play() {
   date +%s%N >"$work/keyed"
   xdotool key "$1"
   wait "$grabber" || fail "$2: $1's box never turned black"
-  sleep 0.5
+  if [ -n "${4:-}" ]; then $4; else sleep 0.5; fi
 }
 
 # heard WHAT STEP...: one recording of the steps in turn; a step is a key,
@@ -184,6 +186,45 @@ back_in_a_second() {
   sleep 1
 }
 
+# heard_rest: the server stopped 30 ms before e and let go on 110 ms after
+# its box showed (so more than a tenth of a second after the program
+# stamped the note), within its note. Silent, or the rest of it, ending at
+# its time: between its key and a little after its box showed, plus the
+# wait. A sink catching up plays some of the stop again, and its recorder
+# may take that in pieces too short to have a pitch; none is another note,
+# and all of it is no longer than the note.
+thaw_within_the_note() {
+  sleep 0.11
+  pulse_server_signal CONT
+}
+heard_rest() {
+  local what="server back within a note"
+  pulse_record "$work/rest.raw" || give_up
+  play e "$what" stop_shortly_before thaw_within_the_note
+  sleep 1
+  pulse_stop_recording
+  echo "$what:"
+  "$analyse" "$work/rest.raw" 48000 f32 >"$work/rest.tones" || fail "the audio could not be analysed"
+  cat "$work/rest.tones"
+  awk -v what="$what" -v samples="$(($(stat -c %s "$work/rest.raw") / 4))" -v stopped="$PULSE_LIB_STOPPED_AT" \
+    -v keyed="$(cat "$work/keyed")" -v boxed="$(cat "$work/boxed")" -v lo="$wait_lo" -v hi="$wait_hi" \
+    -v exact="$(awk -v f="${hz[e]}" 'BEGIN { printf "%.4f", 1193181 / int(1193181 / f) }')" '
+    { n++; total += $3; end_ms = (samples - $1 - $2) / 48
+      if ($5 >= 2 && ($4 < exact * 0.998 || $4 > exact * 1.002)) { printf "%s: a tone of %s Hz\n", what, $4; bad = 1 } }
+    END {
+      if (n == 0) { print what ": silent"; exit 0 }
+      earliest = (stopped - boxed) / 1e6 - hi - 15; latest = (stopped - keyed) / 1e6 - lo + 2
+      printf "%s: %d pieces, %.1f ms in all, the last ending %.1f ms before the recording stopped, its time %.1f to %.1f ms before\n",
+        what, n, total, end_ms, latest, earliest
+      if (end_ms > latest || end_ms < earliest) { print what ": the rest did not end at its time"; bad = 1 }
+      if (total > hi + 1) { print what ": longer than the note"; bad = 1 }
+      exit bad
+    }' "$work/rest.tones" >"$work/rest.check"
+  local checked=$?
+  cat "$work/rest.check"
+  [ "$checked" = 0 ] || fail "$(grep -v 'pieces,' "$work/rest.check" | head -3)"
+}
+
 lines() { grep -c "^zodaruv: sound $1" "$work/err.txt"; }
 case $scenario in
   late1 | late50)
@@ -201,6 +242,7 @@ case $scenario in
     back_in_a_second
     heard "server started again" q
     heard "server stopped and going on" w_in_a_stop thaw e r
+    heard_rest
     expected_lost=2
     ;;
   *) echo "no such scenario: $scenario" >&2; exit 2 ;;
