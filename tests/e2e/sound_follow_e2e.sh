@@ -87,8 +87,8 @@ sleep 0.5
 
 # play KEY WHAT [BEFORE [AFTER]]: its note, and its box seen black while it
 # sounds; the command BEFORE just before the key, AFTER once the box was
-# seen (else half a second's wait). The moments the key went and the box
-# was seen, in ns, are in $work/keyed and boxed.
+# seen (else a wait past the note's end). The moments the key went and the
+# box was seen, in ns, are in $work/keyed and boxed.
 play() {
   ("$grab_when" $((wx + box_x[$1] + 10)) $((wy + 207)) 000000 "$work/box.ppm" 3 && date +%s%N >"$work/boxed") &
   local grabber=$!
@@ -97,7 +97,7 @@ play() {
   date +%s%N >"$work/keyed"
   xdotool key "$1"
   wait "$grabber" || fail "$2: $1's box never turned black"
-  if [ -n "${4:-}" ]; then $4; else sleep 0.5; fi
+  if [ -n "${4:-}" ]; then $4; else sleep 0.35; fi
 }
 
 # heard WHAT STEP...: one recording of the steps in turn; a step is a key,
@@ -174,7 +174,8 @@ stop_shortly_before() {
   pulse_server_signal STOP
   sleep 0.03
 }
-w_in_a_stop() { play w "$what" stop_shortly_before; }
+half_a_second() { sleep 0.5; }
+w_in_a_stop() { play w "$what" stop_shortly_before half_a_second; }
 thaw() {
   pulse_server_signal CONT
   sleep 1
@@ -201,7 +202,7 @@ heard_rest() {
   local what="server back within a note"
   pulse_record "$work/rest.raw" || give_up
   play e "$what" stop_shortly_before thaw_within_the_note
-  sleep 1
+  sleep 0.3
   pulse_stop_recording
   echo "$what:"
   "$analyse" "$work/rest.raw" 48000 f32 >"$work/rest.tones" || fail "the audio could not be analysed"
