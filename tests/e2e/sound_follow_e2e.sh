@@ -141,19 +141,22 @@ heard() {
 # expect_times WHAT TONES KEYED BOXED...: each tone starts no earlier than
 # its key went and no later than 150 ms after its box was seen, counted
 # back from where the recording stopped (a server stopped for a while loses
-# that time from the recording). From the box, since a loaded machine may
-# hold up the key on its way to the program, not the note on its way out.
+# that time from the recording): from the latest it can have stopped for
+# the key, the earliest for the box. From the box, since a loaded machine
+# may hold up the key on its way to the program, not the note on its way
+# out.
 expect_times() {
   local what=$1 tones=$2 samples
   shift 2
   samples=$(($(stat -c %s "${tones%.tones}") / 4))
-  echo "$*" | awk -v what="$what" -v tones="$tones" -v samples="$samples" -v stopped="$PULSE_LIB_STOPPED_AT" '
+  echo "$*" | awk -v what="$what" -v tones="$tones" -v samples="$samples" -v stopped="$PULSE_LIB_STOPPED_AT" \
+    -v stopped_by="$PULSE_LIB_STOPPED_BY" '
     { for (i = 1; 2 * i <= NF; ++i) { keyed[i] = $(2 * i - 1); boxed[i] = $(2 * i) } }
     END {
       while ((getline line < tones) > 0) { split(line, f, " "); onset[++n] = f[1] }
       for (i = 1; i <= n; ++i) {
         heard_ms = (samples - onset[i]) / 48
-        keyed_ms = (stopped - keyed[i]) / 1e6; boxed_ms = (stopped - boxed[i]) / 1e6
+        keyed_ms = (stopped_by - keyed[i]) / 1e6; boxed_ms = (stopped - boxed[i]) / 1e6
         off = heard_ms > keyed_ms || heard_ms < boxed_ms - 150
         printf "%s: note %d starts %.1f ms before the recording stopped, its key went %.1f ms and its box showed %.1f ms before%s\n",
           what, i, heard_ms, keyed_ms, boxed_ms, off ? ": out of its time" : ""

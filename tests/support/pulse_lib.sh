@@ -13,6 +13,7 @@ PULSE_LIB_PIDS=()
 PULSE_LIB_DIR=""
 PULSE_LIB_RECORDER=""
 PULSE_LIB_STOPPED_AT=""
+PULSE_LIB_STOPPED_BY=""
 PULSE_LIB_SINK=zodaruv_sink
 PULSE_LIB_PIPEWIRE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewire"
 
@@ -220,10 +221,13 @@ pulse_record() {
 pulse_stop_recording() {
   [ -n "$PULSE_LIB_RECORDER" ] || return 0
   sleep 0.2
-  # When it stopped, in ns, to time what it heard from its end.
+  # When it stopped, in ns, to time what it heard from its end: no sooner
+  # than told to and no later than it was gone (a loaded machine may keep
+  # it recording a few milliseconds after it was told).
   PULSE_LIB_STOPPED_AT=$(date +%s%N)
   kill -INT "$PULSE_LIB_RECORDER" 2>/dev/null || true
   wait "$PULSE_LIB_RECORDER" 2>/dev/null || true
+  PULSE_LIB_STOPPED_BY=$(date +%s%N)
   PULSE_LIB_RECORDER=""
 }
 
