@@ -2,7 +2,6 @@
 
 #include <pulse/pulseaudio.h>
 #include <algorithm>
-#include <cstring>
 
 #include "platform/backends/realtime/real_time_thread.h"
 #include "platform/tone/stream_clock.h"
@@ -141,10 +140,6 @@ bool PulseAudioOutput::OpenStream() {
     return made;
   });
   Granted(granted_frames);
-  // Until the server says which it is.
-  renderer_->ResumeAfter(frames_per_request_);
-  if (pa_operation* op = pa_context_get_server_info(context_, &PulseAudioOutput::ServerNamed, this))
-    pa_operation_unref(op);
   started_ = true;
   // What the server asked for while the stream was being set up.
   if (const std::size_t writable = pa_stream_writable_size(stream_); writable != static_cast<std::size_t>(-1))
@@ -162,13 +157,16 @@ void PulseAudioOutput::Run() {
       last_busy_ns_ = HostClockNs();
       const bool resting = corked_;
       if (resting) source_.Resume(last_busy_ns_);
-      // Written over before a resting stream runs on, so the server reads
-      // the change.
-      WriteOver(last_busy_ns_, false);
+      // A resting stream runs on first, so that the server takes the change
+      // as on any running stream, from where it reads. Written while it
+      // rested, the note was mixed again by PulseAudio's sink as the stream
+      // ran on, not to the sample, over what the sink had mixed of it ahead,
+      // and came out split.
       if (resting) {
         corked_ = false;
         if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
       }
+      WriteOver(last_busy_ns_, false);
     }
     if (!corked_ && buffer_->PlayedOn(HostClockNs())) {
       // The larger buffer made the server ask for more at once; the smaller
@@ -276,18 +274,6 @@ void PulseAudioOutput::Told(pa_stream* stream, int success, void* self) {
   if (later > kLateFrames) output.late_.fetch_add(1, std::memory_order_relaxed);
   // A change may have waited on it.
   output.WriteOver(HostClockNs(), true);
-}
-
-void PulseAudioOutput::ServerNamed(pa_context*, const pa_server_info* info, void* self) {
-  auto& output = *static_cast<PulseAudioOutput*>(self);
-  if (!info || !info->server_name || !output.renderer_) return;
-  // PulseAudio's sink has mixed a request's length of a resting stream
-  // ahead, as silence, and mixes that again as the stream runs on, not to
-  // the sample: a note written there was heard split, one a request later
-  // whole, loaded machine or not. PipeWire's service reads a resting stream
-  // from where it stopped and mixes nothing ahead, and its request is a
-  // quantum (5 ms as it ships): there the note goes where it reads.
-  if (std::strstr(info->server_name, "PipeWire") != nullptr) output.renderer_->ResumeAfter(0);
 }
 
 void PulseAudioOutput::Write(pa_stream*, std::size_t bytes, void* self) {

@@ -26,7 +26,6 @@
 struct pa_mainloop;
 struct pa_context;
 struct pa_stream;
-struct pa_server_info;
 
 namespace zodaruv {
 
@@ -76,7 +75,6 @@ class PulseAudioOutput final : public AudioOutput {
   // Where the stream written so far ends at the server, in its count.
   void AskWhereWritingEnds();
   static void Told(pa_stream* stream, int success, void* self);
-  static void ServerNamed(pa_context* context, const pa_server_info* info, void* self);
 
   AudioSource& source_;
   ServerQueueRenderer* renderer_ = nullptr;  // the source's, made for this stream

@@ -127,8 +127,8 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   const double read = clock_.ReadAt(now_ns);
   // Out of silence a change goes where the server reads when the write
   // reaches it, however late its loop passes the write on; the note that
-  // wakes a resting stream too, which the server reads from where it
-  // stopped once it runs on, after this write. Close behind a sound it goes
+  // wakes a resting stream too, written once the stream runs on, which the
+  // server reads on from where it stopped. Close behind a sound it goes
   // at its position in the stream instead, with room for the write to get
   // there first: the server reads in steps as coarse as its requests, and a
   // stretch put where it happens to read would move the sound's end by as
@@ -156,11 +156,10 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   }
   // Where nothing has been written yet, the next Render puts it in.
   if (at >= head) return {};
-  const std::int64_t at_server = from_read ? (resuming ? resume_after_ : 0) : 0;
+  const std::int64_t at_server = 0;  // from where it reads, or at the change's own place
   const Rewritten rewritten = RenderAgainFrom(at, from_read, at_server, report);
-  // From where it reads, right there (past what its sink mixes again as a
-  // resting stream runs on): the silence we would have it read first is no
-  // use to anyone, and where the write really went it tells.
+  // From where it reads, right there: the silence we would have it read
+  // first is no use to anyone, and where the write really went it tells.
   awaiting_server_head_ = from_read;
   unanswered_ = from_read && all_kept;
   unanswered_ns_ = now_ns;

@@ -19,7 +19,8 @@ namespace zodaruv {
 // Samples that replace what was written to the output from stream sample
 // `from` on (counted from the first sample rendered). At the server they go
 // `at_server` frames after where it reads when the write reaches it, if
-// `from_read`; else at frame `at_server` of its own count of the stream.
+// `from_read` (0 as made now); else at frame `at_server` of its own count
+// of the stream.
 struct Rewritten {
   std::int64_t from = 0;
   const float* samples = nullptr;
@@ -61,10 +62,6 @@ class ServerQueueRenderer final : public ToneRenderer {
   std::int64_t ServerHead(std::int64_t server_frames);
   // A server's reads go on from what waits there, so its line starts at once.
   void Resume(std::int64_t now_ns) override;
-  // How far after where a resting stream was read to put the note that
-  // wakes it: past what the server's sink mixed of it ahead and will mix
-  // again as it runs on.
-  void ResumeAfter(int frames) { resume_after_ = frames; }
 
  private:
   static constexpr int kCheckpointFrames = 64;
@@ -102,8 +99,7 @@ class ServerQueueRenderer final : public ToneRenderer {
   int queued_ = 0;  // 0: nothing written can be written over
   bool server_head_known_ = false;
   bool awaiting_server_head_ = false;
-  bool resuming_ = false;  // until the write-over made as it runs on
-  int resume_after_ = 0;
+  bool resuming_ = false;          // until the write-over made as it runs on
   std::int64_t server_ahead_ = 0;  // the server's count less ours
   // Changes placed, and the wave's state every kCheckpointFrames, as far
   // back as a server can be written over.

@@ -35,7 +35,8 @@ struct ServerRun {
   bool rest;             // the stream rests before the last note
   bool mid_reply;        // each change comes while our thread answers a request
   double loop_late_ms;   // the server's loop passes on the second note's start this late
-  int mixed_ahead;       // frames of a resting stream its sink mixed ahead, heard as they were then
+  int mixed_ahead;       // frames of a resting stream its sink mixed ahead: a write taken while it
+                         // rests is heard there as they were
   friend void PrintTo(const ServerRun& run, std::ostream* out) { *out << run.name; }
 };
 
@@ -96,7 +97,7 @@ class Server {
     const std::int64_t read_ns = Thawed(next_read_ns_);
     for (int i = 0; i < run_.request; ++i) {
       const std::size_t at = read_ + i;
-      const bool mixed = at >= mixed_from_ && at < mixed_from_ + mixed_ahead_.size();
+      const bool mixed = mixed_stale_ && at >= mixed_from_ && at < mixed_from_ + mixed_ahead_.size();
       heard_.push_back({mixed ? mixed_ahead_[at - mixed_from_] : stream_[at], read_ns + i * kNsPerS / kRate});
     }
     read_ += run_.request;
@@ -117,6 +118,8 @@ class Server {
   void Deliver() {
     const Sent sent = std::move(sent_.front());
     sent_.pop_front();
+    // Its sink mixes in as it goes what comes to a running stream.
+    mixed_stale_ = sent.while_resting;
     std::size_t at = head_;
     if (sent.over) {
       const std::int64_t to = sent.from_read ? static_cast<std::int64_t>(read_) + sent.at_server : sent.at_server;
@@ -152,10 +155,8 @@ class Server {
   void Wake(std::int64_t now_ns) {
     if (corked_) {
       renderer_.Resume(now_ns);
-      WriteOver(now_ns, false);
       corked_ = false;
       next_read_ns_ = now_ns + static_cast<std::int64_t>(kUncorkMs * 1e6);  // the server takes the uncork
-      return;
     }
     WriteOver(now_ns, false);
   }
@@ -184,7 +185,7 @@ class Server {
  private:
   struct Sent {
     std::int64_t at_ns;  // when the server's loop passes it on
-    bool over, from_read;
+    bool over, from_read, while_resting;
     std::int64_t at_server;
     std::vector<float> samples;
   };
@@ -193,7 +194,7 @@ class Server {
     std::int64_t at = now_ns >= stall_from_ns_ && now_ns < stall_until_ns_ ? stall_until_ns_ : now_ns;
     at = Thawed(at);
     if (!sent_.empty()) at = std::max(at, sent_.back().at_ns);
-    sent_.push_back({at, over, from_read, at_server, std::vector<float>(samples, samples + frames)});
+    sent_.push_back({at, over, from_read, corked_, at_server, std::vector<float>(samples, samples + frames)});
   }
 
   void Reply(std::int64_t now_ns, int frames) {
@@ -245,6 +246,7 @@ class Server {
   bool corked_ = false;
   std::size_t mixed_from_ = 0;
   std::vector<float> mixed_ahead_;
+  bool mixed_stale_ = false;
   int underruns_ = 0, behind_ = 0, late_ = 0;
   std::int64_t frozen_from_ns_ = 0, frozen_until_ns_ = 0;
   std::int64_t stall_from_ns_ = 0, stall_until_ns_ = 0;
@@ -280,7 +282,6 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
   ToneQueue queue;
   ServerQueueRenderer renderer(kRate, run.request, queue);
   renderer.QueueAtServer(run.queued);
-  renderer.ResumeAfter(run.mixed_ahead);
   Server server(run, renderer, t0);
   const std::int64_t loop_late_ns = static_cast<std::int64_t>(run.loop_late_ms * 1e6);
   if (loop_late_ns > 0) server.StallLoop(notes[1].on_ns - 100'000, notes[1].on_ns + loop_late_ns);
@@ -346,11 +347,10 @@ TEST_P(WrittenOver, NotesSoundSoonAfterTheirStampsWhateverTheServerHolds) {
       EXPECT_GT(latency_ms, late_ms) << "note " << i;
       EXPECT_LT(latency_ms, late_ms + read_ms + lead_ms + 0.25) << "note " << i;
     } else if (run.rest && i + 1 == notes.size()) {
-      // The note that wakes a resting stream goes where it was read, past
-      // what its sink mixed ahead; its first read waits for it to take the
+      // The note that wakes a resting stream goes where it is read on,
+      // written once it runs on; its first read waits for it to take the
       // uncork, not for a request.
-      const double mixed_ms = 1e3 * run.mixed_ahead / kRate;
-      EXPECT_LT(latency_ms, kUncorkMs + mixed_ms + lead_ms + 0.25) << "note " << i;
+      EXPECT_LT(latency_ms, kUncorkMs + lead_ms + 0.25) << "note " << i;
     } else {
       // Out of silence a note goes where the server reads when the write
       // reaches it: heard within one of its reads of its stamp, with the
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerRun{"replies_later_than_a_small_buffer_lasts", 576, 48, 8.0, 0.05, false, false, 0, 0},
                       ServerRun{"whole_quanta", 768, 256, 0.5, 0.05, false, false, 0, 0},
                       ServerRun{"woken_too_late_for_its_place", 576, 48, 0.1, 3.0, false, false, 0, 0},
-                      ServerRun{"a_note_after_a_rest_past_what_the_sink_mixed_ahead", 576, 48, 0.1, 0.05, true, false,
+                      ServerRun{"a_note_after_a_rest_with_what_the_sink_mixed_ahead", 576, 48, 0.1, 0.05, true, false,
                                 0, 48},
                       ServerRun{"a_note_after_a_rest_in_whole_quanta", 768, 256, 0.5, 0.05, true, false, 0, 0},
                       ServerRun{"changes_that_come_while_a_request_is_answered", 576, 48, 0.1, 0.05, false, true, 0, 0},
