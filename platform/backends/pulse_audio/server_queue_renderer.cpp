@@ -86,7 +86,9 @@ void ServerQueueRenderer::TakeChange() {
 }
 
 std::int64_t ServerQueueRenderer::TakeBackDueNs() const {
-  return unanswered_ ? unanswered_ns_ + StandsStillNs() : INT64_MAX;
+  // Not sooner: a loaded server answers late now and then, and one taken
+  // back from a server that had it was heard cut and then again.
+  return unanswered_ ? unanswered_ns_ + static_cast<std::int64_t>(AdriftSamples() * 1e9 / rate_) : INT64_MAX;
 }
 
 Rewritten ServerQueueRenderer::TakeBack(std::int64_t now_ns, RenderReport& report) {

@@ -44,10 +44,10 @@ class ServerQueueRenderer final : public ToneRenderer {
   // cannot be written over or nothing changed there, and while it stands
   // still: `asked` says the server has just asked for more or answered.
   Rewritten Rewrite(std::int64_t now_ns, RenderReport& report, bool asked);
-  // A write-over from where the server reads that it has not answered for
-  // as long as a server that stands still takes: one that stopped just
-  // before it came takes it only once it goes on, after the note's time,
-  // and plays the note's first stretch then as a scrap. Taken back, the
+  // A write-over from where the server reads that it has not answered, nor
+  // asked for more since, for a tenth of a second: a server that stopped
+  // just before it came takes it only once it goes on, after the note's
+  // time, and plays the note's first stretch then as a scrap. Taken back, the
   // stream from there again without its changes; they wait for the server
   // to ask, as those that come while it stands still do. Empty before
   // TakeBackDueNs or with nothing to take back.
