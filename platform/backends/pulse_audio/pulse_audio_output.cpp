@@ -252,7 +252,7 @@ void PulseAudioOutput::Send(const Rewritten& rewritten) {
   // samples there and the note would start cut. This way a late loop makes
   // the note late, not cut. Either seek, unlike a relative one, makes the
   // server ask again for what the client library counts the write as.
-  const std::int64_t offset = rewritten.at_server * static_cast<std::int64_t>(sizeof(float));
+  const std::int64_t offset = rewritten.from_read ? 0 : rewritten.at_server * static_cast<std::int64_t>(sizeof(float));
   pa_stream_write(stream_, rewritten.samples, rewritten.frames * sizeof(float), nullptr, offset,
                   rewritten.from_read ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_ABSOLUTE);
   // Where it went is the server's to tell.

@@ -106,7 +106,7 @@ Rewritten ServerQueueRenderer::TakeBack(std::int64_t now_ns, RenderReport& repor
   retaken_next_ = 0;
   placed_end_ = unanswered_placed_;
   taking_back_ = true;
-  const Rewritten rewritten = RenderAgainFrom(unanswered_from_, true, unanswered_at_server_, report);
+  const Rewritten rewritten = RenderAgainFrom(unanswered_from_, true, report);
   taking_back_ = false;
   return rewritten;
 }
@@ -158,22 +158,19 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   }
   // Where nothing has been written yet, the next Render puts it in.
   if (at >= head) return {};
-  const std::int64_t at_server = 0;  // from where it reads, or at the change's own place
-  const Rewritten rewritten = RenderAgainFrom(at, from_read, at_server, report);
+  const Rewritten rewritten = RenderAgainFrom(at, from_read, report);
   // From where it reads, right there: the silence we would have it read
   // first is no use to anyone, and where the write really went it tells.
   awaiting_server_head_ = from_read;
   unanswered_ = from_read && all_kept;
   unanswered_ns_ = now_ns;
   unanswered_from_ = at;
-  unanswered_at_server_ = at_server;
   unanswered_placed_ = placed_before;
   unanswered_render_ns_ = LastRenderNs();
   return rewritten;
 }
 
-Rewritten ServerQueueRenderer::RenderAgainFrom(double at, bool from_read, std::int64_t at_server,
-                                               RenderReport& report) {
+Rewritten ServerQueueRenderer::RenderAgainFrom(double at, bool from_read, RenderReport& report) {
   const std::int64_t head = wave_.Position();
   // Back to the last checkpoint at or before the change; what came after it
   // no longer holds.
@@ -188,7 +185,7 @@ Rewritten ServerQueueRenderer::RenderAgainFrom(double at, bool from_read, std::i
   // The samples before the change are as they were.
   const std::int64_t first = std::max(start, static_cast<std::int64_t>(std::floor(at)));
   return {first, rewritten_.data() + (first - start), static_cast<int>(head - first), from_read,
-          from_read ? at_server : first + server_ahead_};
+          from_read ? 0 : first + server_ahead_};
 }
 
 bool ServerQueueRenderer::QuietBefore(double at, double span) const {

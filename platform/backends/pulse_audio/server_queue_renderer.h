@@ -18,9 +18,8 @@ namespace zodaruv {
 
 // Samples that replace what was written to the output from stream sample
 // `from` on (counted from the first sample rendered). At the server they go
-// `at_server` frames after where it reads when the write reaches it, if
-// `from_read` (0 as made now); else at frame `at_server` of its own count
-// of the stream.
+// where it reads when the write reaches it, if `from_read`; else at frame
+// `at_server` of its own count of the stream.
 struct Rewritten {
   std::int64_t from = 0;
   const float* samples = nullptr;
@@ -91,7 +90,7 @@ class ServerQueueRenderer final : public ToneRenderer {
   void TakeChange();
   // The stream from `from` to what has been written rendered again from
   // the checkpoint before it with what has been placed, into rewritten_.
-  Rewritten RenderAgainFrom(double from, bool from_read, std::int64_t at_server, RenderReport& report);
+  Rewritten RenderAgainFrom(double from, bool from_read, RenderReport& report);
   // Nothing sounds from `span` samples before `at` on, in what has been
   // placed.
   bool QuietBefore(double at, double span) const;
@@ -114,7 +113,6 @@ class ServerQueueRenderer final : public ToneRenderer {
   bool unanswered_ = false;
   std::int64_t unanswered_ns_ = 0;
   double unanswered_from_ = 0;
-  std::int64_t unanswered_at_server_ = 0;
   std::uint64_t unanswered_placed_ = 0;
   std::int64_t unanswered_render_ns_ = 0;
   std::optional<Placement> unanswered_placement_;

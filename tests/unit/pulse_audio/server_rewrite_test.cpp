@@ -122,7 +122,7 @@ class Server {
     mixed_stale_ = sent.while_resting;
     std::size_t at = head_;
     if (sent.over) {
-      const std::int64_t to = sent.from_read ? static_cast<std::int64_t>(read_) + sent.at_server : sent.at_server;
+      const std::int64_t to = sent.from_read ? static_cast<std::int64_t>(read_) : sent.at_server;
       if (to < static_cast<std::int64_t>(read_)) ++behind_;
       at = static_cast<std::size_t>(std::max<std::int64_t>(to, 0));
     }
