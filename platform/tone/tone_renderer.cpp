@@ -45,7 +45,7 @@ RenderReport ToneRenderer::Render(float* out, int frames, std::int64_t now_ns) {
   const std::int64_t position = LinePosition(frames);
   // Only across one long silence of the device's: a stream paced by real
   // time under a sped-up host clock falls as far behind bit by bit.
-  const bool stood_still = now_ns - last_render_ns_ > AdriftSamples() * 1e9 / rate_;
+  const bool stood_still = now_ns - last_render_ns_ > AdriftNs();
   last_render_ns_ = now_ns;
   if (clock_.Started() && stood_still && position < clock_.SampleAt(now_ns) - AdriftSamples()) {
     // The stream fell behind the host clock: a new line from here, or every

@@ -94,6 +94,8 @@ class ToneRenderer {
   // device paced by real time under a host clock sped up many times lags
   // a few hundred milliseconds within one note.
   virtual double AdriftSamples() const { return 1.0 * rate_; }
+  // The same on the host clock.
+  double AdriftNs() const { return AdriftSamples() * 1e9 / rate_; }
 
   ToneQueue& queue_;
   int rate_;

@@ -88,7 +88,7 @@ void ServerQueueRenderer::TakeChange() {
 std::int64_t ServerQueueRenderer::TakeBackDueNs() const {
   // Not sooner: a loaded server answers late now and then, and one taken
   // back from a server that had it was heard cut and then again.
-  return unanswered_ ? unanswered_ns_ + static_cast<std::int64_t>(AdriftSamples() * 1e9 / rate_) : INT64_MAX;
+  return unanswered_ ? unanswered_ns_ + static_cast<std::int64_t>(AdriftNs()) : INT64_MAX;
 }
 
 Rewritten ServerQueueRenderer::TakeBack(std::int64_t now_ns, RenderReport& report) {
@@ -117,9 +117,7 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   // Not while it stands still; and when it first asks again, not before
   // the next Render has put the line right, so that a note whose time went
   // by meanwhile is not heard late.
-  if (!resuming && LastRenderNs() != 0 &&
-      (asked ? quiet_ns > AdriftSamples() * 1e9 / rate_ : quiet_ns > StandsStillNs()))
-    return {};
+  if (!resuming && LastRenderNs() != 0 && (asked ? quiet_ns > AdriftNs() : quiet_ns > StandsStillNs())) return {};
   const auto change = NextChange();
   if (queued_ == 0 || !change || checkpoints_begin_ == checkpoints_end_ || awaiting_server_head_) return {};
   const std::int64_t head = wave_.Position();
