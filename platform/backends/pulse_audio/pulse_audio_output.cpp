@@ -10,17 +10,21 @@ namespace zodaruv {
 namespace {
 
 // One request of the server's: 1 ms, which is also all the sink reads ahead
-// of what it plays. What has been written waits behind that, 48 ms of it at
-// the least, deep enough for the server's main loop and our thread to be
-// starved for tens of milliseconds on a machine loaded several times over
-// without the stream running empty (at 12 ms it did, cutting a note). A
-// change is written over what waits, from where the server reads, so the
-// depth delays no note.
+// of what it plays. What has been written waits behind that, 150 ms of it
+// at the least: the server's main loop passes our writes on and is not
+// real-time, and a loaded machine starves it while the server's own
+// real-time thread plays on from what it holds. At 48 ms a loop stopped for
+// 60 ms left the stream empty and cut the note; at 150 ms the stream
+// outlasts any stop short of the tenth of a second after which the speaker
+// takes the server for stopped. A change is written over what waits, from
+// where the server reads, so the depth delays no note.
 constexpr int kRequestFrames = 48;
-constexpr int kBufferFrames = 48 * kRequestFrames;
+constexpr int kBufferFrames = 150 * kRequestFrames;
 // A server or machine that cannot keep to that finds the stream empty now
 // and then; the buffer grows, up to this.
-constexpr int kLargestBufferFrames = 64 * kRequestFrames;
+constexpr int kLargestBufferFrames = 2 * kBufferFrames;
+static_assert(kLargestBufferFrames < ServerQueueRenderer::kReachFrames,
+              "a change must be able to go anywhere in what waits at the server");
 // Silence this long before the stream rests: long enough that a tune's
 // rests do not cork and uncork it between its notes.
 constexpr std::int64_t kRestAfterNs = 1'000'000'000;

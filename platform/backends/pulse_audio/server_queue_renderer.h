@@ -32,6 +32,10 @@ class ServerQueueRenderer final : public ToneRenderer {
  public:
   using ToneRenderer::ToneRenderer;
 
+  // How far behind what has been written it can render the stream again:
+  // a change meant for further back in a deeper buffer would go late.
+  static constexpr int kReachFrames = 16384;
+
   // Once the server has what it asked for, `queued_frames` of the stream
   // wait there unread. From the first call on, the stream's line is where
   // the server reads, not where it is written, and a change goes just ahead
@@ -64,9 +68,7 @@ class ServerQueueRenderer final : public ToneRenderer {
 
  private:
   static constexpr int kCheckpointFrames = 64;
-  // Together they reach back further than the deepest server buffer, and
-  // no further than the wave can be restored.
-  static constexpr int kCheckpoints = 64;
+  static constexpr int kCheckpoints = kReachFrames / kCheckpointFrames;
   static constexpr int kHistory = 1024;
   struct Checkpoint {
     SquareWave::State wave;
