@@ -1,4 +1,4 @@
-// audio_tone_player [--stalls FILE] [--rest SECONDS] [--gap SECONDS] HZ...
+// audio_tone_player [--stalls FILE] [--rest SECONDS] [--gap SECONDS] [--each-note PROGRAM] HZ...
 //
 // Plays each frequency for 200 ms of real time through the real speaker,
 // with 60 ms of silence between (or --gap's; past a second the speaker
@@ -12,8 +12,15 @@
 // speaker's thread, or were written over at the server, after their place
 // in the stream had been played. With --rest, the
 // speaker stays open that long after the last tone, silent, before it
-// closes.
-// Exit status 2 for bad arguments.
+// closes. With --each-note, PROGRAM (no arguments) is started as each
+// note starts, and waited for before the player ends: something the
+// test does to the server while a note sounds.
+// Exit status 2 for bad arguments, 1 if PROGRAM could not be started or
+// failed.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +37,8 @@ int main(int argc, char** argv) {
   zodaruv::SetProcessEnvironment();
   std::vector<unsigned> frequencies;
   const char* stalls_file = nullptr;
+  char* each_note = nullptr;
+  std::vector<pid_t> started;
   int first = 1;
   double rest_s = 0;
   double gap_s = 0.06;
@@ -40,6 +49,8 @@ int main(int argc, char** argv) {
       rest_s = std::stod(argv[first + 1]);
     else if (std::strcmp(argv[first], "--gap") == 0)
       gap_s = std::stod(argv[first + 1]);
+    else if (std::strcmp(argv[first], "--each-note") == 0)
+      each_note = argv[first + 1];
     else
       break;
   }
@@ -60,12 +71,24 @@ int main(int argc, char** argv) {
     const std::int64_t off = on + 200'000'000;
     speaker->Set(zodaruv::kTimerClockHz / hz, on);
     speaker->Set(0, off);
+    if (each_note) {
+      char* program_argv[] = {each_note, nullptr};
+      pid_t pid = 0;
+      if (posix_spawn(&pid, each_note, nullptr, nullptr, program_argv, environ) != 0) return 1;
+      started.push_back(pid);
+    }
     shortest_ns.push_back(off - on);
     longest_ns.push_back(off - on);
     std::this_thread::sleep_until(start + 200ms + std::chrono::duration<double>(gap_s));
   }
   std::this_thread::sleep_for(100ms);
   std::this_thread::sleep_for(std::chrono::duration<double>(rest_s));
+  bool all_ran = true;
+  for (pid_t pid : started) {
+    int status = 0;
+    all_ran = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && all_ran;
+  }
+  if (!all_ran) return 1;
   if (stalls_file) {
     const zodaruv::SpeakerStats stats = speaker->Stats();
     FILE* file = std::fopen(stalls_file, "w");
