@@ -145,6 +145,9 @@ if pulse_start pipewire 1024; then
   pulse_cleanup
 fi
 echo
+echo "## A starved main loop at the server: its main thread stopped once among four notes, the rest of it running"
+raw starved -- "$root/bench/audio/starved_loop.sh" "$build"
+echo
 pulse_start || exit 1
 
 echo "## The whole piano on SDL's disk driver, notes judged in the written file"
