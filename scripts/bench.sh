@@ -10,7 +10,8 @@
 # BENCH_PARTS=program runs only the built program's part (its table and
 # pictures); BENCH_NOTES and BENCH_LOADED_NOTES set that part's counts
 # (100 and 1,000 notes), BENCH_PATHS the paths it measures ("SERVER:WHO
-# ...", all of them unless set).
+# ...", all of them unless set). BENCH_KEEP=DIR keeps each path's note
+# lists there, for a look at a note the table counts cut.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
@@ -18,7 +19,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || e
 cmake --build "$build" -j 8 >/dev/null || exit 1
 build=$(cd "$build" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${BENCH_KEEP:-}" ] && [ -d "$work/runs" ] && mkdir -p "$BENCH_KEEP" && cp -r "$work/runs/." "$BENCH_KEEP"; rm -rf "$work"' EXIT
 . "$root/tests/support/busy_lib.sh"
 . "$root/tests/support/x11_lib.sh"
 . "$root/tests/support/pulse_lib.sh"
