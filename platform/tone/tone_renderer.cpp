@@ -36,6 +36,7 @@ void ToneRenderer::CoverDeviceFrames(int device_frames) {
 void ToneRenderer::Resume(std::int64_t) {
   clock_ = StreamClock(rate_);
   late_shift_ = 0;  // the stream stood still while the host clock ran on
+  line_before_.reset();
 }
 
 std::int64_t ToneRenderer::LinePosition(int) const { return wave_.Position(); }
@@ -50,9 +51,20 @@ RenderReport ToneRenderer::Render(float* out, int frames, std::int64_t now_ns) {
   if (clock_.Started() && stood_still && position < clock_.SampleAt(now_ns) - AdriftSamples()) {
     // The stream fell behind the host clock: a new line from here, or every
     // note after would keep its distance off time.
+    line_before_ = LineBefore{clock_, late_shift_, line_moved_ns_};
     clock_ = StreamClock(rate_);
     late_shift_ = 0;
     line_moved_ns_ = now_ns;
+  } else if (line_before_ && now_ns - line_moved_ns_ < kCatchUpNs &&
+             std::abs(static_cast<double>(position) - line_before_->clock.SampleAt(now_ns)) <=
+                 ToneRenderer::LeadFor(device_frames_)) {
+    // Only its callbacks stood still, not its reads (a server's main loop
+    // starved while its real-time thread played on): it caught up onto the
+    // old line, drawn through far more callbacks than the new one.
+    clock_ = line_before_->clock;
+    late_shift_ = line_before_->late_shift;
+    line_moved_ns_ = line_before_->moved_ns;
+    line_before_.reset();
   }
   clock_.Observe(position, now_ns);
   if (!wave_.Sounding()) lead_ = wanted_lead_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/tone/square_wave.h"
 #include "platform/tone/stream_clock.h"
@@ -74,6 +75,8 @@ class ToneRenderer {
   void SetLead(double lead) { lead_ = wanted_lead_ = lead; }
   // Host time of the last Render.
   std::int64_t LastRenderNs() const { return last_render_ns_; }
+  // Host time of the last Render that made a new line.
+  std::int64_t LineMovedNs() const { return line_moved_ns_; }
   // What placing changes moves on the line, to be put back where changes
   // placed since are taken back.
   struct Placement {
@@ -114,6 +117,13 @@ class ToneRenderer {
   std::int64_t last_stamp_ns_ = 0;
   double late_shift_ = 0;           // how far late changes have moved the line
   std::int64_t line_moved_ns_ = 0;  // the stream last came back far off it
+  // The line before that, while the stream may yet catch up onto it.
+  struct LineBefore {
+    StreamClock clock;
+    double late_shift;
+    std::int64_t moved_ns;
+  };
+  std::optional<LineBefore> line_before_;
   std::int64_t last_render_ns_ = 0;
   bool realigned_ = false;  // since the last change
 };

@@ -118,6 +118,11 @@ Rewritten ServerQueueRenderer::Rewrite(std::int64_t now_ns, RenderReport& report
   // the next Render has put the line right, so that a note whose time went
   // by meanwhile is not heard late.
   if (!resuming && LastRenderNs() != 0 && (asked ? quiet_ns > AdriftNs() : quiet_ns > StandsStillNs())) return {};
+  // Nor from a line made when it asked again, until it is back at its
+  // pace: a server whose main loop was starved while its real-time thread
+  // played on asks for a request or two first and for the rest of what it
+  // played in a burst after, which moves the line on.
+  if (LastRenderNs() != 0 && now_ns - LineMovedNs() < StandsStillNs()) return {};
   const auto change = NextChange();
   if (queued_ == 0 || !change || checkpoints_begin_ == checkpoints_end_ || awaiting_server_head_) return {};
   const std::int64_t head = wave_.Position();

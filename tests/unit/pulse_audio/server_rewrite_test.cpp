@@ -61,7 +61,7 @@ class Server {
   }
 
   std::int64_t NextReadNs() const { return corked_ ? INT64_MAX : Thawed(next_read_ns_); }
-  std::int64_t NextReplyNs() const { return replies_.empty() ? INT64_MAX : Thawed(replies_.front()); }
+  std::int64_t NextReplyNs() const { return replies_.empty() ? INT64_MAX : Thawed(replies_.front().at_ns); }
   std::int64_t NextDeliveryNs() const { return sent_.empty() ? INT64_MAX : sent_.front().at_ns; }
   // When it next does something of its own: take a write, reply, read; or
   // our thread takes back a write-over it has not answered.
@@ -88,6 +88,13 @@ class Server {
   // Its loop, starved, passes on what we send from `from_ns` on only at
   // `until_ns`; it reads on meanwhile.
   void StallLoop(std::int64_t from_ns, std::int64_t until_ns) { stall_from_ns_ = from_ns, stall_until_ns_ = until_ns; }
+  // The same, and its requests to us wait with it: when it runs again it
+  // asks for `first` requests, each on its own, and a moment later for all
+  // the rest it read meanwhile at once.
+  void StarveLoop(std::int64_t from_ns, std::int64_t until_ns, int first) {
+    StallLoop(from_ns, until_ns);
+    starve_first_ = first;
+  }
 
   void Read() {
     if (head_ < read_ + run_.request) ++underruns_;
@@ -104,15 +111,26 @@ class Server {
     std::uniform_real_distribution<double> late(0, run_.reply_late_ms * 1e6), wobble(0, 100'000);
     const double late_ns = wobble(random_) + (random_() % 8 == 0 ? late(random_) : 0);
     std::int64_t reply = read_ns + static_cast<std::int64_t>(late_ns);
-    if (!replies_.empty()) reply = std::max(reply, replies_.back());
-    replies_.push_back(reply);
+    if (starve_first_ > 0 && reply >= stall_from_ns_ && reply < stall_until_ns_) {
+      if (held_ < starve_first_)
+        replies_.push_back({stall_until_ns_, run_.request});
+      else if (held_ == starve_first_)
+        replies_.push_back({stall_until_ns_ + kBurstNs, run_.request});
+      else
+        replies_.back().frames += run_.request;
+      ++held_;
+    } else {
+      if (!replies_.empty()) reply = std::max(reply, replies_.back().at_ns);
+      replies_.push_back({reply, run_.request});
+    }
     next_read_ns_ += static_cast<std::int64_t>(run_.request) * kNsPerS / kRate;
   }
 
   void ReplyDue() {
-    const std::int64_t now = Thawed(replies_.front());
+    const std::int64_t now = Thawed(replies_.front().at_ns);
+    const int frames = replies_.front().frames;
     replies_.pop_front();
-    Reply(now, run_.request);
+    Reply(now, frames);
   }
 
   void Deliver() {
@@ -239,7 +257,11 @@ class Server {
   std::size_t written_ = 0;  // in ours
   std::deque<Sent> sent_;
   std::int64_t next_read_ns_;
-  std::deque<std::int64_t> replies_;
+  struct Request {
+    std::int64_t at_ns;
+    int frames;
+  };
+  std::deque<Request> replies_;
   std::vector<Heard> heard_;
   std::mt19937 random_;
   std::vector<std::function<void(std::int64_t)>> during_reply_;
@@ -250,6 +272,8 @@ class Server {
   int underruns_ = 0, behind_ = 0, late_ = 0;
   std::int64_t frozen_from_ns_ = 0, frozen_until_ns_ = 0;
   std::int64_t stall_from_ns_ = 0, stall_until_ns_ = 0;
+  int starve_first_ = 0, held_ = 0;
+  static constexpr std::int64_t kBurstNs = 400'000;
   int burst_ = 0;
 };
 
@@ -376,6 +400,77 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerRun{"a_late_loop_in_whole_quanta", 768, 256, 0.5, 0.05, false, false, 9.0, 0}),
     [](const auto& info) { return info.param.name; });
 
+// Each note pushed as the program pushes it, start and end together, with
+// our thread woken for it 50 us after its stamp; the server runs until
+// 100 ms after the last note's end.
+void PlayNotes(Server& server, ToneQueue& queue, const std::vector<Note>& notes) {
+  std::size_t next = 0;
+  for (;;) {
+    const std::int64_t wake = next < notes.size() ? notes[next].on_ns + 50'000 : INT64_MAX;
+    const std::int64_t now = std::min(server.NextEventNs(), wake);
+    if (now > notes.back().off_ns + 100'000'000) break;
+    if (now == wake) {
+      queue.Push({notes[next].on_ns, notes[next].divisor});
+      queue.Push({notes[next].off_ns, 0});
+      ++next;
+      server.Wake(now);
+    } else {
+      server.RunNextEvent();
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The server's main loop starved for longer than a tenth of a second in
+// the middle of a note, its real-time thread reading on from what the
+// stream holds: when the loop runs again it asks for a request or two on
+// their own and then for all the rest it read. The stream stood still in
+// our callbacks only, not at the server: both notes keep their lengths to
+// the sample, and the next sounds as soon after its stamp as any.
+struct Starve {
+  std::string name;
+  int request;
+  std::int64_t from_ms, for_ms;  // into the first note
+  int first;                     // requests asked on their own before the rest
+  friend void PrintTo(const Starve& s, std::ostream* out) { *out << s.name; }
+};
+
+class StarvedLoop : public ::testing::TestWithParam<Starve> {};
+
+TEST_P(StarvedLoop, NotesKeepTheirLengthsWhenItsRequestsCatchUp) {
+  const Starve& starve = GetParam();
+  const ServerRun run{starve.name, 7200, starve.request, 0.1, 0.05, false, false, 0, 0};
+  const std::int64_t t0 = 3'000'000'007;
+  const std::vector<Note> notes = {{t0 + 100'000'013, t0 + 300'000'101, kTimerClockHz / 440},
+                                   {t0 + 400'000'577, t0 + 600'000'203, kTimerClockHz / 494}};
+  ToneQueue queue;
+  ServerQueueRenderer renderer(kRate, run.request, queue);
+  renderer.QueueAtServer(run.queued);
+  Server server(run, renderer, t0);
+  const std::int64_t from_ns = notes[0].on_ns + starve.from_ms * 1'000'000;
+  server.StarveLoop(from_ns, from_ns + starve.for_ms * 1'000'000, starve.first);
+  PlayNotes(server, queue, notes);
+  if (HasFatalFailure()) return;
+
+  EXPECT_EQ(server.underruns(), 0);
+  const std::vector<float> heard = server.HeardSamples();
+  const auto tones = FindTones(heard, kRate);
+  ASSERT_EQ(tones.size(), notes.size());
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    EXPECT_NEAR(tones[i].length, (notes[i].off_ns - notes[i].on_ns) * 1e-9 * kRate, 0.5) << "note " << i;
+  const auto onset = static_cast<std::size_t>(std::floor(tones[1].onset));
+  const double latency_ms = (server.heard()[onset].at_ns - notes[1].on_ns) * 1e-6;
+  EXPECT_GT(latency_ms, 0);
+  EXPECT_LT(latency_ms, (renderer.LatencySamples() + run.request) * 1e3 / kRate + 0.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(AskingAgain, StarvedLoop,
+                         ::testing::Values(Starve{"whole_quanta_one_request_first", 256, 40, 120, 1},
+                                           Starve{"whole_quanta_two_requests_first", 256, 40, 120, 2},
+                                           Starve{"millisecond_requests_one_first", 48, 40, 120, 1},
+                                           Starve{"over_the_notes_end", 256, 120, 130, 1}),
+                         [](const auto& info) { return info.param.name; });
+
 // The server stopped (SIGSTOP) and let go on while the piano plays, for
 // more than a second or for less than one, with a note wholly inside: its
 // loop takes nothing until it goes on and catches up. That note is never
@@ -405,21 +500,8 @@ TEST_P(FrozenServer, ANoteWhileItStoodStillIsNotHeardAndTheNextIsOnTime) {
   renderer.QueueAtServer(run.queued);
   Server server(run, renderer, t0);
   server.Freeze(t0 + 500'000'000, t0 + GetParam().until_ms * 1'000'000, GetParam().burst);
-  std::size_t next = 0;
-  for (;;) {
-    const std::int64_t wake = next < notes.size() ? notes[next].on_ns + 50'000 : INT64_MAX;
-    const std::int64_t now = std::min(server.NextEventNs(), wake);
-    if (now > notes.back().off_ns + 100'000'000) break;
-    if (now == wake) {
-      queue.Push({notes[next].on_ns, notes[next].divisor});
-      queue.Push({notes[next].off_ns, 0});
-      ++next;
-      server.Wake(now);
-    } else {
-      server.RunNextEvent();
-    }
-    if (HasFatalFailure()) return;
-  }
+  PlayNotes(server, queue, notes);
+  if (HasFatalFailure()) return;
 
   const std::vector<float> heard = server.HeardSamples();
   const auto tones = FindTones(heard, kRate);
