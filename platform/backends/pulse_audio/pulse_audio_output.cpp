@@ -14,10 +14,10 @@ namespace {
 // at the least: the server's main loop passes our writes on and is not
 // real-time, and a loaded machine starves it while the server's own
 // real-time thread plays on from what it holds. At 48 ms a loop stopped for
-// 60 ms left the stream empty and cut the note; at 150 ms the stream
-// outlasts any stop short of the tenth of a second after which the speaker
-// takes the server for stopped. A change is written over what waits, from
-// where the server reads, so the depth delays no note.
+// 60 ms left the stream empty and cut the note; at 150 ms one stopped for
+// 80 ms cut none. A change is written over what waits, from where the
+// server reads, so the depth delays no note; it costs PulseAudio a few
+// tenths of a millisecond on each such write.
 constexpr int kRequestFrames = 48;
 constexpr int kBufferFrames = 150 * kRequestFrames;
 // A server or machine that cannot keep to that finds the stream empty now
