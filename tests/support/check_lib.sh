@@ -66,6 +66,20 @@ wait_for_file() {
 # it for a look.
 remove_work() {
   if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+  remove_faketime_leftovers
+}
+
+# A program given libfaketime that is killed, or ends without its exit
+# handlers, leaves its shared memory in /dev/shm; thousands of them slow
+# every sound client's start, which reads that folder. Those of processes
+# that are gone go.
+remove_faketime_leftovers() {
+  local file pid
+  for file in /dev/shm/faketime_shm_*; do
+    pid=${file##*_}
+    [ -e "$file" ] && [[ $pid =~ ^[0-9]+$ ]] && [ ! -d "/proc/$pid" ] || continue
+    rm -f "$file" "/dev/shm/sem.faketime_sem_$pid"
+  done
 }
 
 # expect_notes AUDIO_ANALYSE RECORDING MIN_MS MAX_MS HZ...: the recording
