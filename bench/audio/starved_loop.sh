@@ -24,8 +24,7 @@ echo "| server | main thread stopped | runs with a note not whole (of $runs) |"
 echo "| --- | --- | --- |"
 for server in pulseaudio pipewire; do
   pulse_start "$server" || { echo "| $server | - | no server |"; continue; }
-  main=${PULSE_LIB_PIDS[0]}
-  [ "$server" = pipewire ] && main=${PULSE_LIB_PIDS[1]}  # its service for PulseAudio clients
+  main=$(pulse_speaker_pid)
   for stop in "${stops[@]}"; do
     hit=0
     for _ in $(seq "$runs"); do

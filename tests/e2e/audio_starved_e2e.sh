@@ -16,10 +16,7 @@ check_name="audio_starved_e2e $server"
 work=$(mktemp -d)
 trap 'remove_work' EXIT
 pulse_start "$server" || give_up
-case $server in
-  pipewire) main=${PULSE_LIB_PIDS[1]} ;;  # the service, started after PipeWire
-  *) main=${PULSE_LIB_PIDS[0]} ;;
-esac
+main=$(pulse_speaker_pid)
 "$thread_stop" "$main" 1 >/dev/null 2>"$work/probe.log"
 case $? in
   0) ;;

@@ -192,6 +192,14 @@ pulse_server_signal() {
   for pid in "${PULSE_LIB_PIDS[@]}"; do kill "-$1" "$pid"; done
 }
 
+# pulse_speaker_pid: the server process the speaker talks to, whose main
+# loop passes its writes on: PulseAudio, PipeWire's service for PulseAudio
+# clients (started after PipeWire), or PipeWire itself where no service is
+# in the speaker's reach.
+pulse_speaker_pid() {
+  if [ "$PULSE_LIB_KIND" = pipewire ]; then echo "${PULSE_LIB_PIDS[1]}"; else echo "${PULSE_LIB_PIDS[0]}"; fi
+}
+
 # Every process of the server still runs.
 pulse_lib_running() {
   local pid

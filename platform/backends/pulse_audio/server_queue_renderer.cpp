@@ -187,8 +187,7 @@ Rewritten ServerQueueRenderer::RenderAgainFrom(double at, bool from_read, Render
   RenderSpan(rewritten_.data(), static_cast<int>(head - start), report);
   // The samples before the change are as they were.
   const std::int64_t first = std::max(start, static_cast<std::int64_t>(std::floor(at)));
-  return {first, rewritten_.data() + (first - start), static_cast<int>(head - first), from_read,
-          from_read ? 0 : first + server_ahead_};
+  return {first, rewritten_.data() + (first - start), static_cast<int>(head - first), from_read, first + server_ahead_};
 }
 
 bool ServerQueueRenderer::QuietBefore(double at, double span) const {
